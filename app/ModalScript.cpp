@@ -1,0 +1,105 @@
+#include "ModalScript.h"
+
+#include <QQueue>
+
+namespace corvane {
+
+namespace {
+
+struct State {
+    bool active = false;
+    QQueue<QMessageBox::StandardButton> buttons;
+    QQueue<std::optional<QString>> promptAnswers;
+    QQueue<std::optional<QString>> saveAnswers;
+    QList<ModalScript::Box> boxes;
+    QList<ModalScript::PromptCall> prompts;
+    QStringList saveDialogs;
+    QList<QUrl> urls;
+    bool openUrlResult = true;
+    int unanswered = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+}  // namespace
+
+void ModalScript::begin() {
+    state() = State();
+    state().active = true;
+}
+
+void ModalScript::end() { state() = State(); }
+
+bool ModalScript::active() { return state().active; }
+
+void ModalScript::queueButton(QMessageBox::StandardButton answer) {
+    state().buttons.enqueue(answer);
+}
+
+QList<ModalScript::Box>& ModalScript::boxes() { return state().boxes; }
+
+void ModalScript::queuePrompt(std::optional<QString> answer) {
+    state().promptAnswers.enqueue(std::move(answer));
+}
+
+QList<ModalScript::PromptCall>& ModalScript::prompts() { return state().prompts; }
+
+void ModalScript::queueSaveFile(std::optional<QString> path) {
+    state().saveAnswers.enqueue(std::move(path));
+}
+
+QStringList& ModalScript::saveDialogs() { return state().saveDialogs; }
+
+QList<QUrl>& ModalScript::openedUrls() { return state().urls; }
+
+void ModalScript::setOpenUrlResult(bool ok) { state().openUrlResult = ok; }
+
+QMessageBox::StandardButton ModalScript::takeButton(const Box& box,
+                                                    QMessageBox::StandardButton fallback) {
+    State& s = state();
+    s.boxes.append(box);
+    if (box.buttons == QMessageBox::Ok) return QMessageBox::Ok;
+    if (s.buttons.isEmpty()) {
+        ++s.unanswered;
+        return fallback;
+    }
+    return s.buttons.dequeue();
+}
+
+std::optional<QString> ModalScript::takePrompt(const PromptCall& call) {
+    State& s = state();
+    s.prompts.append(call);
+    if (s.promptAnswers.isEmpty()) {
+        ++s.unanswered;
+        return std::nullopt;
+    }
+    return s.promptAnswers.dequeue();
+}
+
+std::optional<QString> ModalScript::takeSaveFile(const QString& initialName,
+                                                 const QString& defaultSuffix) {
+    State& s = state();
+    s.saveDialogs.append(initialName + QLatin1Char('|') + defaultSuffix);
+    if (s.saveAnswers.isEmpty()) {
+        ++s.unanswered;
+        return std::nullopt;
+    }
+    return s.saveAnswers.dequeue();
+}
+
+bool ModalScript::recordOpenUrl(const QUrl& url) {
+    state().urls.append(url);
+    return state().openUrlResult;
+}
+
+int ModalScript::unusedAnswers() {
+    const State& s = state();
+    return static_cast<int>(s.buttons.size() + s.promptAnswers.size() + s.saveAnswers.size());
+}
+
+int ModalScript::unansweredQuestions() { return state().unanswered; }
+
+}  // namespace corvane

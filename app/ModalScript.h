@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+#include "Dialogs.h"
+
+namespace corvane {
+
+// The seam through which tests stand in for the user at every modal point of
+// the program: message boxes, the text prompt, the save dialog and the
+// desktop's address handler. While a script is active nothing modal is shown;
+// what would have been shown is recorded, and the queued answers are used in
+// order. Each test begins a script and ends it, which clears everything.
+class ModalScript {
+public:
+    struct Box {
+        QString caption;
+        QString text;
+        BoxIcon icon;
+        QMessageBox::StandardButtons buttons;
+    };
+    struct PromptCall {
+        QString caption;
+        QString prompt;
+        QChar passwordChar;
+    };
+
+    static void begin();
+    static void end();
+    static bool active();
+
+    // Message boxes. A box with the OK button alone needs no answer.
+    static void queueButton(QMessageBox::StandardButton answer);
+    static QList<Box>& boxes();
+
+    // The text prompt: OK with a text, or Cancel (nullopt).
+    static void queuePrompt(std::optional<QString> answer);
+    static QList<PromptCall>& prompts();
+
+    // The save dialog: a chosen path, or cancel (nullopt).
+    static void queueSaveFile(std::optional<QString> path);
+    // What the save dialog was opened with (initial name, default suffix).
+    static QStringList& saveDialogs();
+
+    // Addresses handed to the desktop, and whether the desktop accepts them.
+    static QList<QUrl>& openedUrls();
+    static void setOpenUrlResult(bool ok);
+
+    // Used by the program's seams, not by tests.
+    static QMessageBox::StandardButton takeButton(const Box& box,
+                                                  QMessageBox::StandardButton fallback);
+    static std::optional<QString> takePrompt(const PromptCall& call);
+    static std::optional<QString> takeSaveFile(const QString& initialName,
+                                               const QString& defaultSuffix);
+    static bool recordOpenUrl(const QUrl& url);
+
+    // Answers queued but never used, and questions asked without an answer:
+    // a test that ends with either is wrong.
+    static int unusedAnswers();
+    static int unansweredQuestions();
+};
+
+}  // namespace corvane

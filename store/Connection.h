@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace corvane {
+
+// One connection to the encrypted database file, configured the way the
+// program's components expect: a connection string ("DriverID=SQLite;
+// Database=<file>") plus a "Password=<key>" parameter, opened on first use.
+// Opening keys the file before anything else touches it, then applies our
+// options. Every statement commits by itself.
+class Connection {
+public:
+    explicit Connection(QString name = QStringLiteral("FDConnection1"));
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& name() const { return name_; }
+
+    // Closes the connection if open and replaces the parameter list with the
+    // parameters of the string ("Name=Value" pairs separated by ";").
+    void setConnectionString(const QString& connectionString);
+    // Adds one "Name=Value" parameter to the list.
+    void addParam(const QString& nameValue);
+    // The parameters in their order, as "Name=Value".
+    const QStringList& params() const { return params_; }
+    QString param(const QString& name) const;
+
+    void open();
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // Runs one statement; the values are bound as texts to its parameter
+    // markers in the order in which the distinct markers first appear.
+    // Returns the number of changed rows.
+    int execSQL(const QString& sql, const QStringList& values = {});
+    // First column of the first row; no value when there is no row or it is null.
+    std::optional<QString> execSQLScalar(const QString& sql, const QStringList& values = {});
+
+    // Prepares a statement on the open connection (opening it first). The
+    // caller owns the result (use Statement below).
+    sqlite3_stmt* prepare(const QString& sql);
+    sqlite3* handle();
+
+    // Changes made through this connection since it opened.
+    int totalChanges() const;
+
+    // The database file named by the Database parameter.
+    QString databaseFile() const { return param(QStringLiteral("Database")); }
+
+private:
+    [[noreturn]] void fail(int code) const;
+
+    QString name_;
+    QStringList params_;
+    sqlite3* db_ = nullptr;
+};
+
+// Owns a prepared statement and finishes it promptly: an unfinished statement
+// on a shared-cache connection would lock the table for the other connection.
+class Statement {
+public:
+    Statement(Connection& connection, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bindTexts(const QStringList& values);  // texts, after the trailing-character rule
+    void bindInt64(int index, qint64 value);    // 1-based
+    bool step();                                // true while there is a row
+    void reset();
+    int columnCount() const;
+    QString columnName(int column) const;
+    QString text(int column) const;             // as text, after the trailing-character rule
+    qint64 int64(int column) const;
+    bool isNull(int column) const;
+    sqlite3_stmt* raw() const { return stmt_; }
+
+private:
+    [[noreturn]] void fail(int code) const;
+
+    Connection& connection_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace corvane

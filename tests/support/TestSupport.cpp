@@ -1,0 +1,37 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTest>
+
+#include "Schema.h"
+#include "Settings.h"
+
+namespace corvane::test {
+
+ScratchDir::ScratchDir() : dir_(std::make_unique<QTemporaryDir>()) {
+    QVERIFY2(dir_->isValid(), "cannot create a temporary folder");
+    setExecutableDirForTesting(dir_->path());
+}
+
+ScratchDir::~ScratchDir() { setExecutableDirForTesting(QString()); }
+
+QString ScratchDir::path() const { return dir_->path(); }
+
+QString ScratchDir::file(const QString& name) const { return QDir(dir_->path()).filePath(name); }
+
+QString ScratchDir::databaseFile() const {
+    return file(QString::fromUtf16(schema::kDatabaseFileName));
+}
+
+void ScratchDir::writeSettings(const QString& databasePassword,
+                               const QString& initialAdminPassword) {
+    QSettings ini(Settings::iniPath(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("DatabasePassword"), databasePassword);
+    ini.setValue(QStringLiteral("InitialAdminPassword"), initialAdminPassword);
+    ini.setValue(QStringLiteral("SiteHost"), QStringLiteral("www.example.com"));
+    ini.setValue(QStringLiteral("ContactLink"), QStringLiteral("https://www.example.com/contact"));
+    ini.sync();
+}
+
+}  // namespace corvane::test
