@@ -1,0 +1,31 @@
+#include "ErrorHandler.h"
+
+#include "Dialogs.h"
+#include "Error.h"
+
+namespace corvane {
+
+void reportException(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        showErrorMessage(e.message());
+    } catch (const std::exception& e) {
+        showErrorMessage(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        showErrorMessage(QStringLiteral("未知错误"));
+    }
+}
+
+CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool CorvaneApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        reportException(std::current_exception());
+        return true;
+    }
+}
+
+}  // namespace corvane
