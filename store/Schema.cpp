@@ -2,6 +2,8 @@
 
 namespace corvane::schema {
 
+QStringList customerIndexes() { return {}; }
+
 QString connectionString(const QString& databaseFile) {
     return QStringLiteral("DriverID=SQLite; Database=") + databaseFile;
 }

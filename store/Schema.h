@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvane::schema {
 
@@ -27,6 +28,9 @@ inline const QString kSelectAdminPassword =
     QStringLiteral("SELECT 密码 FROM MyTable_Admin WHERE 密码 is not null");
 
 inline const QString kUpdateAdminPassword = QStringLiteral("UPDATE MyTable_Admin SET 密码=:密码");
+
+// Indexes created with the tables at a first start (may be empty).
+QStringList customerIndexes();
 
 // "DriverID=SQLite; Database=" + file, then "Password=" + key.
 QString connectionString(const QString& databaseFile);
