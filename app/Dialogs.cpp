@@ -22,7 +22,16 @@ QMessageBox::Icon toQt(BoxIcon icon) {
 
 }  // namespace
 
-QString applicationTitle() { return QGuiApplication::applicationDisplayName(); }
+namespace {
+QString& title() {
+    static QString t;
+    return t;
+}
+}  // namespace
+
+QString applicationTitle() { return title(); }
+
+void setApplicationTitle(const QString& text) { title() = text; }
 
 QWidget* dialogOwner() {
     if (QWidget* active = QApplication::activeWindow()) return active;

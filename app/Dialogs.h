@@ -25,8 +25,10 @@ void showMessage(const QString& text);
 void showErrorMessage(const QString& text);
 QString withClosingDot(const QString& text);
 
-// The caption of boxes that give none of their own.
+// The caption of boxes that give none of their own. Kept apart from Qt's
+// display name, which the desktop would append to every window title.
 QString applicationTitle();
+void setApplicationTitle(const QString& title);
 
 // The window that owns boxes and dialogs: the active window, else the main one.
 QWidget* dialogOwner();
