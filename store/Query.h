@@ -55,10 +55,23 @@ public:
     // A field of the current row, as text ("" without a current row). Fails
     // with "<name>: Field '<field>' not found" when the list has no such field.
     QString fieldText(const QString& fieldName) const;
-    // Any cell, as text; reads its page when not cached.
+    // Any cell, as text; reads its page when not cached. "" outside the list.
     QString text(int row, int field) const;
 
+    // Rows read and cached together.
+    static constexpr int kPageRows = 64;
+    static constexpr int kCachedPages = 8;
+
+    // True when the open list holds only the keys of its rows (the customer
+    // list statements); false when it holds the rows of a statement it could
+    // not list by keys.
+    bool listsByKeys() const;
+    // Bytes the open list holds for its rows, the page cache not counted.
+    qint64 listBytes() const;
+
 signals:
+    // The rows are about to be replaced (the old rows are still readable).
+    void listAboutToReset();
     // The rows were replaced: opened, closed or refreshed.
     void listReset();
     // The current row moved (also after listReset).

@@ -2,7 +2,7 @@
 
 namespace corvane::schema {
 
-QStringList customerIndexes() { return {}; }
+QStringList customerIndexes() { return kCreateCustomerIndexes; }
 
 QString connectionString(const QString& databaseFile) {
     return QStringLiteral("DriverID=SQLite; Database=") + databaseFile;
