@@ -1,1 +1,27 @@
-int main() { return 0; }
+// Corvane's entry: one instance at a time, then the main window.
+#include "Dialogs.h"
+#include "ErrorHandler.h"
+#include "SingleInstance.h"
+#include "Style.h"
+#include "Translations.h"
+#include "Unit1.h"
+
+int main(int argc, char** argv) {
+    using namespace corvane;
+    // Kept for the whole life of the process; the system drops it at the end.
+    static SingleInstanceGuard guard(QStringLiteral("Corvane"));
+    if (guard.outcome() != SingleInstanceGuard::Outcome::Acquired) return 0;
+
+    CorvaneApplication app(argc, argv);
+    setApplicationTitle(QStringLiteral("Corvane"));
+    installChineseTranslations(app);
+    trySetStyle(app, QStringLiteral("Sapphire Kamri"));
+
+    TForm1 form;
+    form.FormCreate();
+    if (!form.mainFormHidden()) {
+        form.show();
+        app.exec();
+    }
+    return 0;
+}

@@ -15,8 +15,10 @@ inline const QString kAllRecords = QStringLiteral("SELECT * FROM MyTable ORDER B
 
 // The records of one follow-up status. The engine takes a double-quoted word
 // that names no column as a text, so each compares 类型 with the word exactly.
-inline const QString kStatusFollowingUp = QStringLiteral("SELECT * FROM MyTable WHERE 类型 =\"跟进中\"");
-inline const QString kStatusNotClosed = QStringLiteral("SELECT * FROM MyTable WHERE 类型 =\"未成交\"");
+inline const QString kStatusFollowingUp =
+    QStringLiteral("SELECT * FROM MyTable WHERE 类型 =\"跟进中\"");
+inline const QString kStatusNotClosed =
+    QStringLiteral("SELECT * FROM MyTable WHERE 类型 =\"未成交\"");
 inline const QString kStatusClosed = QStringLiteral("SELECT * FROM MyTable WHERE 类型 =\"已成交\"");
 
 // The records whose 客户名称, 联系方式 or 联系人 equals the search text; each

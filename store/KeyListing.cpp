@@ -87,8 +87,7 @@ KeyListing KeyListing::plan(const QString& sql) {
     QList<Token> t;
     if (!tokenize(sql, t)) return plain;
     if (t.size() < 4 || !isKeyword(t[0], QLatin1String("SELECT")) || t[1].text != u"*" ||
-        !isKeyword(t[2], QLatin1String("FROM")) ||
-        !isKeyword(t[3], QLatin1String("MyTable")))
+        !isKeyword(t[2], QLatin1String("FROM")) || !isKeyword(t[3], QLatin1String("MyTable")))
         return plain;
 
     // The tail: nothing, or WHERE ..., then at most one ORDER BY 序号 [ASC|DESC].

@@ -98,8 +98,8 @@ Listing runListing(Connection& connection, const QString& sql, const QStringList
 }
 
 QString pageStatement(int rows) {
-    QString sql = QStringLiteral("SELECT * FROM MyTable WHERE ") +
-                  QString::fromUtf16(kKeyColumn) + QStringLiteral(" IN (");
+    QString sql = QStringLiteral("SELECT * FROM MyTable WHERE ") + QString::fromUtf16(kKeyColumn) +
+                  QStringLiteral(" IN (");
     for (int i = 0; i < rows; ++i) sql += i ? QStringLiteral(",?") : QStringLiteral("?");
     return sql + u')';
 }
@@ -274,7 +274,8 @@ QString Query::displayLabel(int field) const { return fieldName(field); }
 
 QString Query::fieldText(const QString& fieldName) const {
     const int field = d->open ? static_cast<int>(d->listing.fields.indexOf(fieldName)) : -1;
-    if (field < 0) throw datasetError(d->name, QStringLiteral("Field '%1' not found").arg(fieldName));
+    if (field < 0)
+        throw datasetError(d->name, QStringLiteral("Field '%1' not found").arg(fieldName));
     return text(d->recNo, field);
 }
 
@@ -293,7 +294,8 @@ qint64 Query::listBytes() const {
     bytes += static_cast<qint64>(l.rows.capacity() * sizeof(QStringList));
     for (const QStringList& row : l.rows) {
         bytes += row.capacity() * static_cast<qint64>(sizeof(QString));
-        for (const QString& text : row) bytes += text.capacity() * static_cast<qint64>(sizeof(QChar));
+        for (const QString& text : row)
+            bytes += text.capacity() * static_cast<qint64>(sizeof(QChar));
     }
     return bytes;
 }

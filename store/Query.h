@@ -60,7 +60,7 @@ public:
 
     // Rows read and cached together.
     static constexpr int kPageRows = 64;
-    static constexpr int kCachedPages = 8;
+    static constexpr int kCachedPages = 4;
 
     // True when the open list holds only the keys of its rows (the customer
     // list statements); false when it holds the rows of a statement it could

@@ -25,7 +25,7 @@ QString ScratchDir::databaseFile() const {
 }
 
 void ScratchDir::writeSettings(const QString& databasePassword,
-                               const QString& initialAdminPassword) {
+                               const QString& initialAdminPassword) const {
     QSettings ini(Settings::iniPath(), QSettings::IniFormat);
     ini.setValue(QStringLiteral("DatabasePassword"), databasePassword);
     ini.setValue(QStringLiteral("InitialAdminPassword"), initialAdminPassword);

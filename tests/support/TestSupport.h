@@ -18,7 +18,7 @@ public:
 
     // Writes Corvane.ini with the given database key (and admin password).
     void writeSettings(const QString& databasePassword,
-                       const QString& initialAdminPassword = QStringLiteral("123456"));
+                       const QString& initialAdminPassword = QStringLiteral("123456")) const;
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace corvane {
+
+class Connection;
+
+namespace bench {
+
+// The eleven texts of customer record number `i` (0-based), in the table's
+// column order, the same on every run: Chinese and ASCII names, telephone
+// numbers and e-mail addresses, the three statuses and a few other types,
+// remarks of varied length.
+QStringList customerRecord(qint64 i);
+
+// Creates the customer and administrator tables through the connection (which
+// creates the file) and inserts `count` records in one transaction. No indexes.
+void createCustomers(Connection& connection, qint64 count);
+
+}  // namespace bench
+}  // namespace corvane

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+#include <vector>
+
+namespace corvane::bench {
+
+// Wall-clock seconds that `work` takes.
+double secondsOf(const std::function<void()>& work);
+double median(std::vector<double> values);
+
+// Resident memory of this process from /proc/self/status, in KiB.
+struct ProcessMemory {
+    qint64 peakKiB = 0;     // VmHWM
+    qint64 currentKiB = 0;  // VmRSS
+};
+ProcessMemory processMemory();
+// Returns freed heap to the system and starts the peak (VmHWM) afresh from
+// the current resident size.
+void resetPeakMemory();
+
+}  // namespace corvane::bench

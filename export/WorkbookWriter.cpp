@@ -1,0 +1,105 @@
+#include "WorkbookWriter.h"
+
+#include "CellSpool.h"
+#include "Error.h"
+#include "XlsWriter.h"
+#include "XlsxWriter.h"
+
+namespace corvane {
+
+WorkbookWriter::WorkbookWriter() = default;
+
+WorkbookWriter::~WorkbookWriter() = default;
+
+void WorkbookWriter::requireRunning() const {
+    if (quit_) throw Error(QStringLiteral("电子表格程序已经退出。"));
+}
+
+void WorkbookWriter::requireWorkbook() const {
+    requireRunning();
+    if (!cells_) throw Error(QStringLiteral("没有打开的工作簿。"));
+}
+
+void WorkbookWriter::newWorkbook() {
+    requireRunning();
+    // One workbook at a time: the export never opens a second one.
+    cells_ = std::make_unique<CellSpool>();
+    lastRow_ = 0;
+    lastColumn_ = 0;
+    columnCount_ = 0;
+    savedPath_.clear();
+}
+
+void WorkbookWriter::setVisible(bool visible) {
+    requireRunning();
+    visible_ = visible;
+}
+
+void WorkbookWriter::setCell(int row, int column, const QString& text) {
+    requireWorkbook();
+    if (row < 1 || row > kXlsxMaxRows || column < 1 || column > kXlsxMaxColumns)
+        throw Error(
+            QStringLiteral("单元格第 %1 行第 %2 列超出了工作表的范围（最多 %3 行、%4 列）。")
+                .arg(row)
+                .arg(column)
+                .arg(kXlsxMaxRows)
+                .arg(kXlsxMaxColumns));
+    if (row < lastRow_ || (row == lastRow_ && column <= lastColumn_))
+        throw Error(QStringLiteral("单元格必须按行、列的顺序写入（第 %1 行第 %2 列）。")
+                        .arg(row)
+                        .arg(column));
+    lastRow_ = row;
+    lastColumn_ = column;
+    columnCount_ = qMax(columnCount_, column);
+    // An empty text leaves the cell empty: nothing to keep.
+    if (!text.isEmpty()) cells_->append(row, column, limitCellText(text));
+}
+
+void WorkbookWriter::saveAs(const QString& path) {
+    requireWorkbook();
+    const bool xlsx = isXlsxPath(path);
+    if (!xlsx && (lastRow_ > kXlsMaxRows || columnCount_ > kXlsMaxColumns))
+        throw Error(QStringLiteral("无法保存文件“%1”：xls 工作表最多 %2 行、%3 列，"
+                                   "这些数据有 %4 行、%5 列。请改存为 xlsx 文件。")
+                        .arg(path)
+                        .arg(kXlsMaxRows)
+                        .arg(kXlsMaxColumns)
+                        .arg(lastRow_)
+                        .arg(columnCount_));
+    try {
+        if (xlsx) {
+            XlsxWriter writer(path);
+            cells_->forEach([&](int row, int column, const QString& text) {
+                writer.addCell(row - 1, column - 1, text);
+            });
+            writer.commit();
+        } else {
+            XlsWriter writer;
+            cells_->forEach([&](int row, int column, const QString& text) {
+                writer.addCell(row - 1, column - 1, text);
+            });
+            writer.save(path);
+        }
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("无法保存文件“%1”：%2").arg(path, e.message()));
+    }
+    savedPath_ = path;
+}
+
+void WorkbookWriter::closeWorkbook(bool saveChanges) {
+    requireWorkbook();
+    if (saveChanges) {
+        if (savedPath_.isEmpty())
+            throw Error(QStringLiteral("工作簿还没有保存过，没有可保存的文件名。"));
+        saveAs(savedPath_);
+    }
+    cells_.reset();
+}
+
+void WorkbookWriter::quit() {
+    requireRunning();
+    cells_.reset();  // unsaved changes go, as the export closes without saving
+    quit_ = true;
+}
+
+}  // namespace corvane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "SpreadsheetApp.h"
+
+namespace corvane {
+
+class CellSpool;
+
+// Our spreadsheet application. Its one workbook is kept as a spool of cells in a
+// scratch file while the cells arrive; saveAs() writes the spool into the file
+// format that the path's suffix asks for: .xlsx (any case) as Office Open XML,
+// any other name as an Excel 97-2003 .xls workbook. Every value is a text cell
+// on the sheet "Sheet1". A save either completes or leaves an existing file at
+// the path as it was.
+class WorkbookWriter final : public SpreadsheetApp {
+public:
+    WorkbookWriter();
+    ~WorkbookWriter() override;
+
+    void newWorkbook() override;
+    void setVisible(bool visible) override;
+    // Cells come in order of rows, and within a row of columns, as the export
+    // writes them; 1-based, up to the limits of .xlsx (a save as .xls checks its
+    // own, smaller limits before it writes anything).
+    void setCell(int row, int column, const QString& text) override;
+    void saveAs(const QString& path) override;
+    void closeWorkbook(bool saveChanges) override;
+    void quit() override;
+
+    bool isVisible() const { return visible_; }
+
+private:
+    void requireRunning() const;
+    void requireWorkbook() const;
+
+    std::unique_ptr<CellSpool> cells_;  // the open workbook, if any
+    int lastRow_ = 0;
+    int lastColumn_ = 0;
+    int columnCount_ = 0;
+    QString savedPath_;
+    bool visible_ = false;
+    bool quit_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,87 @@
+#include "XlsWriter.h"
+
+#include <QSaveFile>
+
+#include "BiffRecords.h"
+#include "CompoundFile.h"
+#include "Error.h"
+#include "FileOutput.h"
+#include "SpreadsheetFormat.h"
+
+namespace corvane {
+
+XlsWriter::XlsWriter() : cells_(fileoutput::openScratchFile()) {}
+
+XlsWriter::~XlsWriter() = default;
+
+void XlsWriter::addCell(int row, int column, const QString& text) {
+    if (saved_) throw Error(QStringLiteral("工作簿已经保存，不能再写入单元格。"));
+    if (row < 0 || row >= kXlsMaxRows || column < 0 || column >= kXlsMaxColumns)
+        throw Error(QStringLiteral("xls 工作表最多 %1 行、%2 列，无法写入第 %3 行第 %4 列。")
+                        .arg(kXlsMaxRows)
+                        .arg(kXlsMaxColumns)
+                        .arg(row + 1)
+                        .arg(column + 1));
+    if (row < lastRow_ || (row == lastRow_ && column <= lastColumn_))
+        throw Error(QStringLiteral("单元格必须按行、列的顺序写入（第 %1 行第 %2 列）。")
+                        .arg(row + 1)
+                        .arg(column + 1));
+    lastRow_ = row;
+    lastColumn_ = column;
+    if (text.isEmpty()) return;
+
+    const quint32 index = strings_.add(limitCellText(text));
+    try {
+        fileoutput::writeBytes(*cells_, biff::labelSst(quint16(row), quint16(column), index));
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("无法写入临时文件：%1").arg(e.message()));
+    }
+    if (firstRow_ < 0) firstRow_ = row;
+    lastFilledRow_ = row;
+    if (firstColumn_ < 0 || column < firstColumn_) firstColumn_ = column;
+    if (column > maxColumn_) maxColumn_ = column;
+}
+
+void XlsWriter::save(const QString& path) {
+    if (saved_) throw Error(QStringLiteral("工作簿已经保存过。"));
+    saved_ = true;
+    strings_.finish();
+    fileoutput::flush(*cells_);
+
+    biff::Dimensions dimensions;
+    if (firstRow_ >= 0) {
+        dimensions.firstRow = quint32(firstRow_);
+        dimensions.rowEnd = quint32(lastFilledRow_ + 1);
+        dimensions.firstColumn = quint16(firstColumn_);
+        dimensions.columnEnd = quint16(maxColumn_ + 1);
+    }
+    const QByteArray sheetHead = biff::sheetHead(dimensions);
+    const QByteArray sheetTail = biff::sheetTail();
+    const QByteArray globalsEnd = biff::endOfFile();
+
+    // The globals' head has the same size whatever the sheet's offset, so
+    // the layout is known before anything is written.
+    const qint64 sstOffset = biff::globalsHead(0).size();
+    const QByteArray extSst = strings_.extSstRecord(sstOffset);
+    const qint64 sheetOffset = sstOffset + strings_.size() + extSst.size() + globalsEnd.size();
+    const qint64 contentSize = sheetOffset + sheetHead.size() + cells_->size() + sheetTail.size();
+    if (sheetOffset > CompoundFileWriter::kMaxContentSize)
+        throw Error(QStringLiteral("内容太多，超出了 xls 文件的容量。"));
+
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) throw Error(out.errorString());
+    CompoundFileWriter container(out, contentSize);
+    container.writeHeader();
+    fileoutput::writeBytes(out, biff::globalsHead(quint32(sheetOffset)));
+    fileoutput::copyDevice(strings_.records(), out);
+    fileoutput::writeBytes(out, extSst);
+    fileoutput::writeBytes(out, globalsEnd);
+    fileoutput::writeBytes(out, sheetHead);
+    fileoutput::copyDevice(*cells_, out);
+    fileoutput::writeBytes(out, sheetTail);
+    container.finish();
+    fileoutput::flush(out);
+    if (!out.commit()) throw Error(out.errorString());
+}
+
+}  // namespace corvane

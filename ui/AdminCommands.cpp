@@ -1,0 +1,42 @@
+// 修改密码: checks the current administrator password, stores a new one and
+// ends the program, so that the next start asks for the new password.
+#include <QCoreApplication>
+
+#include "AdminPassword.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "PromptForText.h"
+#include "Unit1.h"
+#include "UnitValues.h"
+
+namespace corvane {
+
+void TForm1::N13Click() {
+    const UnitValues& unit = unitValues();
+    configureConnection(FDConnection2admin, unit.DatabaseFile, unit.DatabasePassword);
+    const std::optional<QString> stored = readAdminPassword(FDConnection2admin);
+
+    QString entry;
+    PromptForText(QStringLiteral("权限验证"), QStringLiteral("输入管理密码"), entry,
+                  QLatin1Char('*'));
+    // An empty entry ends the command silently, unless the stored password is
+    // itself empty: then it is checked like any other, so that an empty
+    // password can always be changed again.
+    const bool verified = verifyAdminPassword(stored, entry);
+    if (entry.isEmpty() && !verified) return;
+    if (!verified) {
+        showMessage(QStringLiteral("管理密码验证失败,您无权修改密码."));
+        return;
+    }
+
+    entry.clear();
+    if (!PromptForText(QStringLiteral("更改密码"), QStringLiteral("输入新管理密码"), entry,
+                       QLatin1Char('n')))
+        return;
+    writeAdminPassword(FDConnection2admin, hashAdminPassword(entry));
+    showMessage(QStringLiteral("密码修改成功,请重启登录"));
+    close();
+    QCoreApplication::quit();
+}
+
+}  // namespace corvane

@@ -1,0 +1,91 @@
+// The start-up sequence: runs once, after the layout is built and before the
+// window is first shown.
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+#include "AdminPassword.h"
+#include "CustomerList.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "Error.h"
+#include "ErrorHandler.h"
+#include "PromptForText.h"
+#include "Query.h"
+#include "Schema.h"
+#include "Settings.h"
+#include "Unit1.h"
+#include "UnitValues.h"
+
+namespace corvane {
+
+UnitValues& unitValues() {
+    static UnitValues values;
+    return values;
+}
+
+namespace {
+
+// The file counts when it is a file, or a link whose target is one; a folder
+// of that name does not.
+bool databaseFileExists(const QString& path) { return QFileInfo(path).isFile(); }
+
+}  // namespace
+
+void TForm1::FormCreate() {
+    UnitValues& unit = unitValues();
+    unit.ProductId = QStringLiteral("Velmora");
+    unit.ProductTitle = QStringLiteral("Corvane");
+    setWindowTitle(unit.ProductTitle + controlText(Edit_SoftVer));
+    unit.DatabaseFile =
+        QDir(executableDir()).filePath(QString::fromUtf16(schema::kDatabaseFileName));
+
+    if (databaseFileExists(unit.DatabaseFile)) {
+        // A later start: nothing may reach the window before the password is
+        // accepted, and any failure until then ends the program.
+        bool accepted = false;
+        try {
+            const InstallSettings settings = Settings::read();
+            unit.DatabasePassword = settings.databasePassword;
+            setLinks(settings.siteHost, settings.contactLink);
+            if (unit.DatabasePassword.isEmpty())
+                throw Error(
+                    QStringLiteral("配置文件 %1 中没有 DatabasePassword，无法打开数据库文件")
+                        .arg(QDir::toNativeSeparators(Settings::iniPath())));
+            configureConnection(FDConnection1, unit.DatabaseFile, unit.DatabasePassword);
+            configureConnection(FDConnection2admin, unit.DatabaseFile, unit.DatabasePassword);
+            const std::optional<QString> stored = readAdminPassword(FDConnection2admin);
+            QString entry;
+            PromptForText(QStringLiteral("权限验证"), QStringLiteral("输入管理密码"), entry,
+                          QLatin1Char('*'));
+            accepted = verifyAdminPassword(stored, entry);
+            if (!accepted) showMessage(QStringLiteral("密码验证错误."));
+        } catch (...) {
+            reportException(std::current_exception());
+        }
+        if (!accepted) {
+            hideMainFormAndTerminate();
+            return;
+        }
+        // After acceptance a failure is shown and the window opens with the
+        // list closed.
+        guarded([this] {
+            FDConnection1.open();
+            setPanelText(0, countText(openCustomerList(*FDQuery1, customerlist::kAllRecords)));
+        });
+        return;
+    }
+
+    // A first start: create the file, its tables and the administrator row.
+    guarded([this, &unit] {
+        const InstallSettings settings = Settings::prepareFirstStart();
+        unit.DatabasePassword = settings.databasePassword;
+        setLinks(settings.siteHost, settings.contactLink);
+        configureConnection(FDConnection1, unit.DatabaseFile, unit.DatabasePassword);
+        createDatabase(FDConnection1, hashAdminPassword(settings.initialAdminPassword),
+                       QDate::currentDate());
+        showMessage(QStringLiteral("系统初始化默认密码: ") + settings.initialAdminPassword);
+    });
+}
+
+}  // namespace corvane

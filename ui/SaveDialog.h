@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace corvane {
+
+// The save-file dialog of the window. Its filter has the form
+// "label|pattern|label|pattern..."; an existing file is chosen without a
+// question. The default extension and the file name are set before each use.
+class SaveDialog : public QObject {
+    Q_OBJECT
+public:
+    explicit SaveDialog(QObject* parent = nullptr);
+
+    void setFilter(const QString& filter);
+    const QString& filter() const { return filter_; }
+    void setDefaultExt(const QString& extension);
+    const QString& defaultExt() const { return defaultExt_; }
+    // The initial file name before execute(), the chosen full path after it.
+    void setFileName(const QString& fileName);
+    QString fileName() const { return fileName_; }
+
+    // Shows the dialog; true when the user chose a file.
+    bool execute(QWidget* owner);
+
+    // The filter as name filters of Qt's dialog: "xls|*.xls" -> "xls (*.xls)".
+    static QStringList nameFilters(const QString& filter);
+
+private:
+    QString withDefaultExt(const QString& path) const;
+
+    QString filter_;
+    QString defaultExt_;
+    QString fileName_;
+};
+
+}  // namespace corvane
