@@ -1,0 +1,233 @@
+// 修改密码, 优化数据库碎片 and 查看数据库信息 from the window.
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "AdminPassword.h"
+#include "CustomerListModel.h"
+#include "Database.h"
+#include "Error.h"
+#include "Settings.h"
+#include "UiFixture.h"
+
+using namespace corvane;
+
+namespace {
+
+const QString kChanged = QStringLiteral("密码修改成功,请重启登录");
+const QString kRefused = QStringLiteral("管理密码验证失败,您无权修改密码.");
+
+std::optional<QString> storedHash(TForm1& form) {
+    return readAdminPassword(form.FDConnection1);
+}
+
+// Whether a later start in the same folder lets `entry` in.
+bool nextStartAccepts(const QString& entry) {
+    ModalScript::queuePrompt(entry);
+    TForm1 next;
+    next.FormCreate();
+    ModalScript::boxes().clear();
+    return !next.mainFormHidden();
+}
+
+}  // namespace
+
+class TestAdminMaintenance : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ModalScript::begin(); }
+    void cleanup() {
+        QCOMPARE(ModalScript::unusedAnswers(), 0);
+        ModalScript::end();
+    }
+
+    void changeAsksTwiceStoresAHashAndEnds_data() {
+        QTest::addColumn<QString>("newPassword");
+        QTest::newRow("ascii") << "NewPass1";
+        QTest::newRow("quotes") << "it's \"new\"; --";
+        QTest::newRow("chinese") << "新的密码";
+        QTest::newRow("255 characters") << QString(255, QLatin1Char('x'));
+        QTest::newRow("trailing space kept") << "pass ";
+        QTest::newRow("leading zeros kept") << "00123";
+    }
+
+    void changeAsksTwiceStoresAHashAndEnds() {
+        QFETCH(QString, newPassword);
+        test::StartedWindow w;
+        const QString initial = Settings::read().initialAdminPassword;
+        w.form->show();
+        ModalScript::queuePrompt(initial);
+        ModalScript::queuePrompt(newPassword);
+        w.form->N13Click();
+
+        QCOMPARE(ModalScript::prompts().size(), 2);
+        QCOMPARE(ModalScript::prompts()[0].caption, QStringLiteral("权限验证"));
+        QCOMPARE(ModalScript::prompts()[0].prompt, QStringLiteral("输入管理密码"));
+        QCOMPARE(ModalScript::prompts()[0].passwordChar, QLatin1Char('*'));
+        QCOMPARE(ModalScript::prompts()[1].caption, QStringLiteral("更改密码"));
+        QCOMPARE(ModalScript::prompts()[1].prompt, QStringLiteral("输入新管理密码"));
+        QCOMPARE(ModalScript::prompts()[1].passwordChar, QLatin1Char('n'));
+        QCOMPARE(ModalScript::boxes().size(), 1);
+        QCOMPARE(ModalScript::boxes()[0].text, kChanged);
+        QVERIFY(!w.form->isVisible());
+
+        const std::optional<QString> stored = storedHash(*w.form);
+        QVERIFY(stored && !stored->contains(newPassword));
+        w.form.reset();  // the program has ended
+        QVERIFY(nextStartAccepts(newPassword));
+        QVERIFY(!nextStartAccepts(initial));
+        QVERIFY(!nextStartAccepts(newPassword.toUpper() == newPassword ? newPassword + "x"
+                                                                       : newPassword.toUpper()));
+    }
+
+    void wrongOrMissingCurrentPassword_data() {
+        QTest::addColumn<std::optional<QString>>("entry");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("other case") << std::optional<QString>("ABC") << true;
+        QTest::newRow("trailing space") << std::optional<QString>("abc ") << true;
+        QTest::newRow("cancel") << std::optional<QString>() << false;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << false;
+    }
+
+    void wrongOrMissingCurrentPassword() {
+        QFETCH(std::optional<QString>, entry);
+        QFETCH(bool, message);
+        test::StartedWindow w;
+        writeAdminPassword(w.form->FDConnection1, hashAdminPassword(QStringLiteral("abc")));
+        const std::optional<QString> before = storedHash(*w.form);
+        ModalScript::queuePrompt(entry);
+        w.form->N13Click();
+        QCOMPARE(ModalScript::prompts().size(), 1);
+        QCOMPARE(ModalScript::boxes().size(), message ? 1 : 0);
+        if (message) QCOMPARE(ModalScript::boxes()[0].text, kRefused);
+        QCOMPARE(storedHash(*w.form), before);
+    }
+
+    void cancelAtTheNewPasswordChangesNothing() {
+        test::StartedWindow w;
+        const std::optional<QString> before = storedHash(*w.form);
+        ModalScript::queuePrompt(Settings::read().initialAdminPassword);
+        ModalScript::queuePrompt(std::nullopt);
+        w.form->N13Click();
+        QVERIFY(ModalScript::boxes().isEmpty());
+        QCOMPARE(storedHash(*w.form), before);
+    }
+
+    // An empty password can be set, and changed again afterwards.
+    void emptyPasswordDoesNotLockTheCommand() {
+        test::StartedWindow w;
+        ModalScript::queuePrompt(Settings::read().initialAdminPassword);
+        ModalScript::queuePrompt(QString());
+        w.form->N13Click();
+        QCOMPARE(ModalScript::boxes().size(), 1);
+        QVERIFY(verifyAdminPassword(storedHash(*w.form), QString()));
+
+        ModalScript::boxes().clear();
+        ModalScript::queuePrompt(std::nullopt);  // cancel compares the empty entry
+        ModalScript::queuePrompt(QStringLiteral("again"));
+        w.form->N13Click();
+        QCOMPARE(ModalScript::boxes().size(), 1);
+        QCOMPARE(ModalScript::boxes()[0].text, kChanged);
+        QVERIFY(verifyAdminPassword(storedHash(*w.form), QStringLiteral("again")));
+    }
+
+    void failedUpdateKeepsTheOldPassword() {
+        test::StartedWindow w;
+        const QString initial = Settings::read().initialAdminPassword;
+        w.form->show();
+        // An unfinished read of the table keeps the other connection from writing it.
+        Statement reading(w.form->FDConnection1, QStringLiteral("SELECT * FROM MyTable_Admin"));
+        QVERIFY(reading.step());
+        ModalScript::queuePrompt(initial);
+        ModalScript::queuePrompt(QStringLiteral("never stored"));
+        QVERIFY_THROWS_EXCEPTION(StoreError, w.form->N13Click());
+        reading.reset();
+        QVERIFY(ModalScript::boxes().isEmpty());
+        QVERIFY(w.form->isVisible());
+        QVERIFY(verifyAdminPassword(storedHash(*w.form), initial));
+    }
+
+    void compactionKeepsRecordsAndReloadsTheList() {
+        test::StartedWindow w;
+        TForm1& f = *w.form;
+        f.FDConnection1.execSQL(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 3000; ++i)
+            f.FDConnection1.execSQL(QStringLiteral("INSERT INTO MyTable(客户名称, 备注) VALUES(?, ?)"),
+                                    {QStringLiteral("客户%1").arg(i), QString(200, QChar(u'备'))});
+        f.FDConnection1.execSQL(QStringLiteral("COMMIT"));
+        f.FDConnection1.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号 > 100"));
+        f.setControlText(f.LabeledEdit_name, QStringLiteral("typed"));
+        const qint64 before = QFileInfo(w.dir.databaseFile()).size();
+
+        f.N6Click();
+
+        QVERIFY(ModalScript::boxes().isEmpty());
+        QVERIFY(QFileInfo(w.dir.databaseFile()).size() < before);
+        QVERIFY(f.FDQuery1->isOpen());
+        QCOMPARE(f.panelText(0), QStringLiteral("共100"));
+        QCOMPARE(f.FDQuery1->text(0, 1), QStringLiteral("客户99"));
+        QCOMPARE(f.controlText(f.LabeledEdit_name), QString());
+        QCOMPARE(f.controlText(f.ComboBox_type), QStringLiteral("客户类型"));
+        // Still encrypted with the same key.
+        Connection other;
+        configureConnection(other, w.dir.databaseFile(), QStringLiteral("not the key"));
+        f.FDConnection1.close();
+        f.FDQuery1->close();
+        QVERIFY_THROWS_EXCEPTION(StoreError, other.open());
+    }
+
+    void failedCompactionLeavesTheListClosed() {
+        test::StartedWindow w;
+        TForm1& f = *w.form;
+        w.add("保留");
+        QCOMPARE(f.panelText(0), QStringLiteral("共1"));
+        configureConnection(f.FDConnection2admin, w.dir.databaseFile(),
+                            Settings::read().databasePassword);
+        Statement reading(f.FDConnection2admin, QStringLiteral("SELECT * FROM MyTable_Admin"));
+        QVERIFY(reading.step());
+        QVERIFY_THROWS_EXCEPTION(StoreError, f.N6Click());
+        reading.reset();
+        QVERIFY(!f.FDQuery1->isOpen());
+        QCOMPARE(f.panelText(0), QStringLiteral("共1"));
+        QCOMPARE(f.DataSource1->rowCount(), 1);  // the closed list's blank row
+
+        // The report opens the connection again and leaves the grid empty.
+        f.N5Click();
+        QVERIFY(f.FDConnection1.isOpen());
+        QVERIFY(!f.FDQuery1->isOpen());
+        QCOMPARE(w.count(), 1);
+    }
+
+    void reportShowsTheSectionsAndTheTables() {
+        test::StartedWindow w;
+        TForm1& f = *w.form;
+        f.N5Click();
+        f.N5Click();  // a second run replaces the first
+        QCOMPARE(f.PageControl1->currentIndex(), 1);
+        const QStringList lines = f.Memo1->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("==> 获取连接信息:"));
+        QCOMPARE(lines.count(QStringLiteral("==> 获取连接信息:")), 1);
+        const QString rule(32, QLatin1Char('='));
+        QCOMPARE(lines[1], rule);
+        QVERIFY(lines.contains(QStringLiteral("Password=*****")));
+        const qsizetype tables = lines.indexOf(QStringLiteral("==> 获取数据库中的表名列表:"));
+        QVERIFY(tables > 1);
+        QCOMPARE(lines[tables - 1], QString());
+        QCOMPARE(lines.mid(tables),
+                 (QStringList{"==> 获取数据库中的表名列表:", "MyTable", "MyTable_Admin", "",
+                              "==> 获取数据库中的查询名列表:", "MyTable", "MyTable_Admin"}));
+        const QString all = f.Memo1->toPlainText();
+        QVERIFY(!all.contains(Settings::read().databasePassword));
+        QVERIFY(!all.contains(QStringLiteral("$argon2")));
+        QVERIFY(!all.contains(QStringLiteral("Not accessible.")));
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    setApplicationTitle(QStringLiteral("Corvane"));
+    TestAdminMaintenance test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_admin_maintenance.moc"
