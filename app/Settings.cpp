@@ -26,7 +26,8 @@ QString& overriddenDir() {
 QString randomKey() {
     unsigned char bytes[32];
     randombytes_buf(bytes, sizeof bytes);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
 }
 
 QString randomDigits(int count) {
@@ -47,7 +48,9 @@ QString executableDir() {
 
 void setExecutableDirForTesting(const QString& dir) { overriddenDir() = dir; }
 
-QString Settings::iniPath() { return QDir(executableDir()).filePath(QStringLiteral("Corvane.ini")); }
+QString Settings::iniPath() {
+    return QDir(executableDir()).filePath(QStringLiteral("Corvane.ini"));
+}
 
 InstallSettings Settings::read() {
     QSettings ini(iniPath(), QSettings::IniFormat);

@@ -17,12 +17,9 @@ QString engineMessage(sqlite3* db, int code) {
 // Options applied after the key on every open. FULL synchronisation keeps the
 // file whole across a power cut; exclusive locking keeps other processes out.
 const char* const kOpenPragmas[] = {
-    "PRAGMA cipher_page_size = 4096",
-    "PRAGMA cache_size = 10000",
-    "PRAGMA locking_mode = EXCLUSIVE",
-    "PRAGMA synchronous = FULL",
-    "PRAGMA journal_mode = DELETE",
-    "PRAGMA foreign_keys = ON",
+    "PRAGMA cipher_page_size = 4096",  "PRAGMA cache_size = 10000",
+    "PRAGMA locking_mode = EXCLUSIVE", "PRAGMA synchronous = FULL",
+    "PRAGMA journal_mode = DELETE",    "PRAGMA foreign_keys = ON",
 };
 
 }  // namespace
@@ -119,8 +116,8 @@ sqlite3_stmt* Connection::prepare(const QString& sql) {
     open();
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt,
-                                      nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         fail(rc);

@@ -77,7 +77,7 @@ public:
     void reset();
     int columnCount() const;
     QString columnName(int column) const;
-    QString text(int column) const;             // as text, after the trailing-character rule
+    QString text(int column) const;  // as text, after the trailing-character rule
     qint64 int64(int column) const;
     bool isNull(int column) const;
     sqlite3_stmt* raw() const { return stmt_; }

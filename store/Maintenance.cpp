@@ -47,8 +47,8 @@ QStringList layerLines() {
     return {
         QStringLiteral("Name = Corvane store"),
         QStringLiteral("Version = 1.0"),
-        QStringLiteral("Platform = %1 %2").arg(QSysInfo::prettyProductName(),
-                                               QSysInfo::currentCpuArchitecture()),
+        QStringLiteral("Platform = %1 %2")
+            .arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture()),
         QStringLiteral("Qt = %1").arg(QString::fromLatin1(qVersion())),
         QStringLiteral("Open flags = read-write, create, shared cache"),
         QStringLiteral("Options = cipher_page_size 4096, cache_size 10000, locking_mode "
@@ -132,9 +132,8 @@ QStringList tableNames(Connection& connection, bool tables, bool views, NameScop
     QStringList names;
     Statement statement(connection, sql);
     while (statement.step()) names << statement.text(0);
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.toUpper() < b.toUpper();
-    });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return a.toUpper() < b.toUpper(); });
     return names;
 }
 

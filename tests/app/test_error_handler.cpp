@@ -20,12 +20,18 @@ private slots:
     void closingDot_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "no such table: MyTable" << "no such table: MyTable.";
-        QTest::newRow("dot") << "already." << "already.";
-        QTest::newRow("closing bracket") << "value (x)" << "value (x)";
-        QTest::newRow("chinese") << "无法打开" << "无法打开.";
-        QTest::newRow("slash") << "a/" << "a/.";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "no such table: MyTable"
+                                << "no such table: MyTable.";
+        QTest::newRow("dot") << "already."
+                             << "already.";
+        QTest::newRow("closing bracket") << "value (x)"
+                                         << "value (x)";
+        QTest::newRow("chinese") << "无法打开"
+                                 << "无法打开.";
+        QTest::newRow("slash") << "a/"
+                               << "a/.";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void closingDot() {
@@ -37,7 +43,9 @@ private slots:
     void errorFromAHandlerIsShownAndTheProgramGoesOn() {
         QPushButton button;
         QObject::connect(&button, &QPushButton::clicked, [] {
-            guarded([] { throw datasetError("FDQuery1", "Cannot perform this operation on a closed dataset"); });
+            guarded([] {
+                throw datasetError("FDQuery1", "Cannot perform this operation on a closed dataset");
+            });
         });
         button.click();
         QCOMPARE(ModalScript::boxes().size(), 1);

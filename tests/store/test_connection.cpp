@@ -113,17 +113,32 @@ private slots:
     void textRules_data() {
         QTest::addColumn<QString>("entered");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("trailing blanks") << "张三  " << "张三";
-        QTest::newRow("trailing tab and line breaks") << "备注\t\r\n\r\n" << "备注";
-        QTest::newRow("leading blanks stay") << "  李四" << "  李四";
-        QTest::newRow("inner line breaks stay") << "一\r\n二\r\n" << "一\r\n二";
-        QTest::newRow("only blanks become empty") << "   " << "";
-        QTest::newRow("control characters") << QString("a\x01" "b\x1f") << QString("a\x01" "b");
-        QTest::newRow("leading zero kept") << "0123" << "0123";
-        QTest::newRow("decimal kept") << "1.50" << "1.50";
-        QTest::newRow("exponent kept") << "1e3" << "1e3";
-        QTest::newRow("telephone") << "010-12345678" << "010-12345678";
-        QTest::newRow("japanese and emoji") << "日本語テキスト😀👍" << "日本語テキスト😀👍";
+        QTest::newRow("trailing blanks") << "张三  "
+                                         << "张三";
+        QTest::newRow("trailing tab and line breaks") << "备注\t\r\n\r\n"
+                                                      << "备注";
+        QTest::newRow("leading blanks stay") << "  李四"
+                                             << "  李四";
+        QTest::newRow("inner line breaks stay") << "一\r\n二\r\n"
+                                                << "一\r\n二";
+        QTest::newRow("only blanks become empty") << "   "
+                                                  << "";
+        QTest::newRow("control characters") << QString(
+                                                   "a\x01"
+                                                   "b\x1f")
+                                            << QString(
+                                                   "a\x01"
+                                                   "b");
+        QTest::newRow("leading zero kept") << "0123"
+                                           << "0123";
+        QTest::newRow("decimal kept") << "1.50"
+                                      << "1.50";
+        QTest::newRow("exponent kept") << "1e3"
+                                       << "1e3";
+        QTest::newRow("telephone") << "010-12345678"
+                                   << "010-12345678";
+        QTest::newRow("japanese and emoji") << "日本語テキスト😀👍"
+                                            << "日本語テキスト😀👍";
         QTest::newRow("quotes and SQL") << "O'Brien\"; DROP TABLE MyTable; --"
                                         << "O'Brien\"; DROP TABLE MyTable; --";
         QTest::newRow("long text") << QString(10000, QChar(u'长')) << QString(10000, QChar(u'长'));
@@ -204,8 +219,10 @@ private slots:
     void openFailuresAreReported_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not a database") << "garbage" << "file is encrypted or is not a database";
-        QTest::newRow("a folder") << "folder" << "unable to open database file";
+        QTest::newRow("not a database") << "garbage"
+                                        << "file is encrypted or is not a database";
+        QTest::newRow("a folder") << "folder"
+                                  << "unable to open database file";
     }
 
     void openFailuresAreReported() {

@@ -20,12 +20,13 @@ private slots:
         createDatabase(c, QStringLiteral("$hash$"), QDate(2026, 12, 14));
 
         QStringList tables;
-        Statement names(c, QStringLiteral(
-                               "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+        Statement names(
+            c, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
         while (names.step()) tables << names.text(0);
         QCOMPARE(tables, (QStringList{"MyTable", "MyTable_Admin", "sqlite_sequence"}));
 
-        Statement admin(c, QStringLiteral("SELECT 序号, 用户名, 密码, 登录时间 FROM MyTable_Admin"));
+        Statement admin(c,
+                        QStringLiteral("SELECT 序号, 用户名, 密码, 登录时间 FROM MyTable_Admin"));
         QVERIFY(admin.step());
         QCOMPARE(admin.text(0), QStringLiteral("1"));
         QCOMPARE(admin.text(1), QStringLiteral("admin"));

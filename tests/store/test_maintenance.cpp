@@ -18,7 +18,8 @@ const QString kKey = QStringLiteral("maintenance-key");
 
 void fill(Connection& c, int count) {
     c.execSQL(QStringLiteral("BEGIN"));
-    Statement insert(c, QStringLiteral("INSERT INTO MyTable(客户名称, 联系人, 备注) VALUES(?, ?, ?)"));
+    Statement insert(c,
+                     QStringLiteral("INSERT INTO MyTable(客户名称, 联系人, 备注) VALUES(?, ?, ?)"));
     for (int i = 0; i < count; ++i) {
         insert.bindTexts({QStringLiteral("客户%1").arg(i), QStringLiteral("联系人%1").arg(i),
                           QStringLiteral("备注 %1 ").arg(i).repeated(4)});
@@ -41,9 +42,8 @@ private slots:
         createDatabase(c, QStringLiteral("hash"), QDate::currentDate());
         fill(c, 100000);
         c.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号 % 3 = 0"));
-        const QString before = c.execSQLScalar(QStringLiteral(
-                                                   "SELECT group_concat(序号) FROM MyTable"))
-                                   .value();
+        const QString before =
+            c.execSQLScalar(QStringLiteral("SELECT group_concat(序号) FROM MyTable")).value();
         c.close();
         const qint64 sizeBefore = QFileInfo(dir.databaseFile()).size();
 

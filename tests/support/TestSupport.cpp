@@ -4,10 +4,13 @@
 #include <QSettings>
 #include <QTest>
 
+#include "Dialogs.h"
 #include "Schema.h"
 #include "Settings.h"
 
 namespace corvane::test {
+
+void setProgramTitle() { setApplicationTitle(QStringLiteral("Corvane")); }
 
 ScratchDir::ScratchDir() : dir_(std::make_unique<QTemporaryDir>()) {
     QVERIFY2(dir_->isValid(), "cannot create a temporary folder");

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 namespace corvane::test {
@@ -24,4 +26,18 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
+}  // namespace corvane::test
+
+// main() of a widget test: the application object and the title that the
+// program's message boxes carry.
+#define CORVANE_WIDGET_TEST_MAIN(TestClass)     \
+    int main(int argc, char** argv) {           \
+        QApplication app(argc, argv);           \
+        corvane::test::setProgramTitle();       \
+        TestClass test;                         \
+        return QTest::qExec(&test, argc, argv); \
+    }
+
+namespace corvane::test {
+void setProgramTitle();
 }  // namespace corvane::test

@@ -27,11 +27,11 @@ struct StartedWindow {
     // type, enterprise, industry, level, remark.
     void fill(const QStringList& texts) {
         TForm1& f = *form;
-        QWidget* controls[] = {f.LabeledEdit_name,    f.LabeledEdit_linkman,
-                               f.LabeledEdit_Contact, f.ComboBox_Position,
+        QWidget* controls[] = {f.LabeledEdit_name,         f.LabeledEdit_linkman,
+                               f.LabeledEdit_Contact,      f.ComboBox_Position,
                                f.ComboBox_Customerchannel, f.ComboBox_type,
-                               f.ComboBox_enterprise, f.ComboBox_industry,
-                               f.ComboBox_Level,      f.Memo_BeiZhu};
+                               f.ComboBox_enterprise,      f.ComboBox_industry,
+                               f.ComboBox_Level,           f.Memo_BeiZhu};
         for (int i = 0; i < 10 && i < texts.size(); ++i) f.setControlText(controls[i], texts[i]);
     }
 

@@ -17,9 +17,7 @@ namespace {
 const QString kChanged = QStringLiteral("密码修改成功,请重启登录");
 const QString kRefused = QStringLiteral("管理密码验证失败,您无权修改密码.");
 
-std::optional<QString> storedHash(TForm1& form) {
-    return readAdminPassword(form.FDConnection1);
-}
+std::optional<QString> storedHash(TForm1& form) { return readAdminPassword(form.FDConnection1); }
 
 // Whether a later start in the same folder lets `entry` in.
 bool nextStartAccepts(const QString& entry) {
@@ -153,8 +151,9 @@ private slots:
         TForm1& f = *w.form;
         f.FDConnection1.execSQL(QStringLiteral("BEGIN"));
         for (int i = 0; i < 3000; ++i)
-            f.FDConnection1.execSQL(QStringLiteral("INSERT INTO MyTable(客户名称, 备注) VALUES(?, ?)"),
-                                    {QStringLiteral("客户%1").arg(i), QString(200, QChar(u'备'))});
+            f.FDConnection1.execSQL(
+                QStringLiteral("INSERT INTO MyTable(客户名称, 备注) VALUES(?, ?)"),
+                {QStringLiteral("客户%1").arg(i), QString(200, QChar(u'备'))});
         f.FDConnection1.execSQL(QStringLiteral("COMMIT"));
         f.FDConnection1.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号 > 100"));
         f.setControlText(f.LabeledEdit_name, QStringLiteral("typed"));
@@ -224,10 +223,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    setApplicationTitle(QStringLiteral("Corvane"));
-    TestAdminMaintenance test;
-    return QTest::qExec(&test, argc, argv);
-}
+CORVANE_WIDGET_TEST_MAIN(TestAdminMaintenance)
 #include "test_admin_maintenance.moc"

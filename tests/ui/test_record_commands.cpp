@@ -27,9 +27,11 @@ private slots:
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         w.form->Button1Click();
         const QStringList row = w.row("1");
-        QCOMPARE(row.mid(0, 9), (QStringList{"1", "客户甲", "联系人乙", "0123", "总经理", "朋友介绍",
-                                             "跟进中", "外资企业", "金融"}));
-        QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(row[9]).hasMatch());
+        QCOMPARE(row.mid(0, 9), (QStringList{"1", "客户甲", "联系人乙", "0123", "总经理",
+                                             "朋友介绍", "跟进中", "外资企业", "金融"}));
+        QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")
+                    .match(row[9])
+                    .hasMatch());
         const QDateTime stamp = QDateTime::fromString(row[9], "yyyy-MM-dd HH:mm:ss");
         QVERIFY(stamp >= before && stamp <= QDateTime::currentDateTime().addSecs(1));
         QCOMPARE(row[10], QStringLiteral("★★★★"));
@@ -41,8 +43,8 @@ private slots:
         test::StartedWindow w;
         QVERIFY(!w.form->FDQuery1->isOpen());
         w.form->Button1Click();
-        QCOMPARE(w.row("1").mid(1, 8), (QStringList{"", "", "", "职位", "电话营销", "未成交",
-                                                    "企业类别", "行业类别"}));
+        QCOMPARE(w.row("1").mid(1, 8),
+                 (QStringList{"", "", "", "职位", "电话营销", "未成交", "企业类别", "行业类别"}));
         QCOMPARE(w.row("1")[10], QStringLiteral("★★"));
         // The change was stored; the list, never opened before, is opened
         // instead of reporting a closed list.
@@ -69,10 +71,14 @@ private slots:
         QTest::newRow("long") << QString(10000, QChar(u'客')) << QString(10000, QChar(u'客'));
         QTest::newRow("control characters") << QString("a\x01b\tc") << QString("a\x01b\tc");
         QTest::newRow("trailing control characters") << QString("ab \t\x01") << QString("ab");
-        QTest::newRow("only spaces") << "   " << "";
-        QTest::newRow("japanese and emoji") << "山田太郎😀🎉" << "山田太郎😀🎉";
-        QTest::newRow("quotes") << "O'Neil \"Ltd\"; --" << "O'Neil \"Ltd\"; --";
-        QTest::newRow("number-like") << "1.50" << "1.50";
+        QTest::newRow("only spaces") << "   "
+                                     << "";
+        QTest::newRow("japanese and emoji") << "山田太郎😀🎉"
+                                            << "山田太郎😀🎉";
+        QTest::newRow("quotes") << "O'Neil \"Ltd\"; --"
+                                << "O'Neil \"Ltd\"; --";
+        QTest::newRow("number-like") << "1.50"
+                                     << "1.50";
     }
 
     void textsAreStoredAndListedExactly() {
@@ -99,8 +105,8 @@ private slots:
                 "★", "新备注"});
         w.form->Button2Click();
         const QStringList row = w.row("1");
-        QCOMPARE(row.mid(0, 9), (QStringList{"1", "新名", "新联系人", "010-1234", "老板", "搜索引擎",
-                                             "已成交", "民营企业", "医院"}));
+        QCOMPARE(row.mid(0, 9), (QStringList{"1", "新名", "新联系人", "010-1234", "老板",
+                                             "搜索引擎", "已成交", "民营企业", "医院"}));
         QCOMPARE(row.mid(10), (QStringList{"★", "新备注"}));
         QCOMPARE(w.row("2")[1], QStringLiteral("别的"));
         QCOMPARE(w.form->FDQuery1->text(1, 1), QStringLiteral("新名"));
@@ -197,10 +203,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    setApplicationTitle(QStringLiteral("Corvane"));
-    TestRecordCommands test;
-    return QTest::qExec(&test, argc, argv);
-}
+CORVANE_WIDGET_TEST_MAIN(TestRecordCommands)
 #include "test_record_commands.moc"

@@ -153,14 +153,14 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("message");
-        QTest::newRow("zero bytes") << QByteArray() << kKey
-                                    << "no such table: MyTable_Admin.";
-        QTest::newRow("not a database") << QByteArray(5000, 'z') << kKey
-                                        << "file is encrypted or is not a database.";
+        QTest::newRow("zero bytes") << QByteArray() << kKey << "no such table: MyTable_Admin.";
+        QTest::newRow("not a database")
+            << QByteArray(5000, 'z') << kKey << "file is encrypted or is not a database.";
         QTest::newRow("another key") << QByteArray("make") << QStringLiteral("other key")
                                      << "file is encrypted or is not a database.";
-        QTest::newRow("no Corvane.ini") << QByteArray("make") << QString()
-                                        << "配置文件 %1 中没有 DatabasePassword，无法打开数据库文件.";
+        QTest::newRow("no Corvane.ini")
+            << QByteArray("make") << QString()
+            << "配置文件 %1 中没有 DatabasePassword，无法打开数据库文件.";
     }
 
     void laterStartFailuresEndTheProgram() {
@@ -202,7 +202,8 @@ private slots:
         QVERIFY(!form.mainFormHidden());
         QCOMPARE(ModalScript::boxes().size(), 1);
         QCOMPARE(ModalScript::boxes().first().icon, BoxIcon::Critical);
-        QCOMPARE(ModalScript::boxes().first().text, QStringLiteral("unable to open database file."));
+        QCOMPARE(ModalScript::boxes().first().text,
+                 QStringLiteral("unable to open database file."));
         QVERIFY(QFileInfo(dir.databaseFile()).isDir());
         QVERIFY(!form.FDQuery1->isOpen());
     }
@@ -220,10 +221,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    setApplicationTitle(QStringLiteral("Corvane"));
-    TestStartup test;
-    return QTest::qExec(&test, argc, argv);
-}
+CORVANE_WIDGET_TEST_MAIN(TestStartup)
 #include "test_startup.moc"
