@@ -63,7 +63,7 @@ InstallSettings Settings::read() {
 }
 
 InstallSettings Settings::prepareFirstStart() {
-    if (sodium_init() < 0) throw Error(QStringLiteral("无法初始化随机数生成器。"));
+    if (sodium_init() < 0) throw Error(QStringLiteral("无法初始化随机数生成器"));
     const QString path = iniPath();
     // Create the file for its owner alone before any secret goes into it.
     if (!QFile::exists(path)) {
@@ -83,7 +83,7 @@ InstallSettings Settings::prepareFirstStart() {
     ini.sync();
     QFile::setPermissions(path, kOwnerOnly);
     if (ini.status() != QSettings::NoError)
-        throw Error(QStringLiteral("无法写入配置文件 %1。").arg(path));
+        throw Error(QStringLiteral("无法写入配置文件 %1").arg(path));
     return read();
 }
 

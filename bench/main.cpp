@@ -10,6 +10,8 @@
 // per figure, the median is printed (default 5); --plans prints the engine's
 // query plans of the key statements. The databases are built in a temporary
 // folder (about 300 MB at a million records) and removed at the end.
+// The export section writes the newest 65,535 records to .xls and all of them
+// to .xlsx, as 导出Excel does, with the peak memory of each export.
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -24,11 +26,16 @@
 using namespace corvane;
 using namespace corvane::bench;
 
+namespace corvane::bench {
+void runExportSection(BenchContext& context);  // ExportSection.cpp
+}
+
 namespace {
 
 // Each section measures on every database size; add new ones here.
 const Section kSections[] = {
     {"customer list", runListSection},
+    {"spreadsheet export", runExportSection},
 };
 
 const char kDatabasePassword[] = "807392";

@@ -56,7 +56,7 @@ QByteArray directoryEntry(const QString& name, quint8 type, quint32 child, quint
 CompoundFileWriter::CompoundFileWriter(QIODevice& out, qint64 contentSize)
     : out_(out), contentSize_(contentSize) {
     if (contentSize < 0 || contentSize > kMaxContentSize)
-        throw Error(QStringLiteral("内容太多，超出了 xls 文件的容量。"));
+        throw Error(QStringLiteral("内容太多，超出了 xls 文件的容量"));
     streamSize_ = quint32(qMax<qint64>(contentSize, kMiniStreamCutoff));
     streamSectors_ = sectorsFor(streamSize_, kSectorSize);
     // The FAT describes its own sectors and the DIFAT's too: grow both until

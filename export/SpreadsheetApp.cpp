@@ -20,7 +20,7 @@ std::unique_ptr<SpreadsheetApp> createSpreadsheetApp() {
         app = factoryOverride()();
     else
         app = std::make_unique<WorkbookWriter>();
-    if (!app) throw Error(QStringLiteral("无法创建电子表格程序对象。"));
+    if (!app) throw Error(QStringLiteral("无法创建电子表格程序对象"));
     return app;
 }
 

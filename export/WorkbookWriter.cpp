@@ -12,12 +12,12 @@ WorkbookWriter::WorkbookWriter() = default;
 WorkbookWriter::~WorkbookWriter() = default;
 
 void WorkbookWriter::requireRunning() const {
-    if (quit_) throw Error(QStringLiteral("电子表格程序已经退出。"));
+    if (quit_) throw Error(QStringLiteral("电子表格程序已经退出"));
 }
 
 void WorkbookWriter::requireWorkbook() const {
     requireRunning();
-    if (!cells_) throw Error(QStringLiteral("没有打开的工作簿。"));
+    if (!cells_) throw Error(QStringLiteral("没有打开的工作簿"));
 }
 
 void WorkbookWriter::newWorkbook() {
@@ -39,13 +39,13 @@ void WorkbookWriter::setCell(int row, int column, const QString& text) {
     requireWorkbook();
     if (row < 1 || row > kXlsxMaxRows || column < 1 || column > kXlsxMaxColumns)
         throw Error(
-            QStringLiteral("单元格第 %1 行第 %2 列超出了工作表的范围（最多 %3 行、%4 列）。")
+            QStringLiteral("单元格第 %1 行第 %2 列超出了工作表的范围（最多 %3 行、%4 列）")
                 .arg(row)
                 .arg(column)
                 .arg(kXlsxMaxRows)
                 .arg(kXlsxMaxColumns));
     if (row < lastRow_ || (row == lastRow_ && column <= lastColumn_))
-        throw Error(QStringLiteral("单元格必须按行、列的顺序写入（第 %1 行第 %2 列）。")
+        throw Error(QStringLiteral("单元格必须按行、列的顺序写入（第 %1 行第 %2 列）")
                         .arg(row)
                         .arg(column));
     lastRow_ = row;
@@ -60,7 +60,7 @@ void WorkbookWriter::saveAs(const QString& path) {
     const bool xlsx = isXlsxPath(path);
     if (!xlsx && (lastRow_ > kXlsMaxRows || columnCount_ > kXlsMaxColumns))
         throw Error(QStringLiteral("无法保存文件“%1”：xls 工作表最多 %2 行、%3 列，"
-                                   "这些数据有 %4 行、%5 列。请改存为 xlsx 文件。")
+                                   "这些数据有 %4 行、%5 列。请改存为 xlsx 文件")
                         .arg(path)
                         .arg(kXlsMaxRows)
                         .arg(kXlsMaxColumns)
@@ -90,7 +90,7 @@ void WorkbookWriter::closeWorkbook(bool saveChanges) {
     requireWorkbook();
     if (saveChanges) {
         if (savedPath_.isEmpty())
-            throw Error(QStringLiteral("工作簿还没有保存过，没有可保存的文件名。"));
+            throw Error(QStringLiteral("工作簿还没有保存过，没有可保存的文件名"));
         saveAs(savedPath_);
     }
     cells_.reset();

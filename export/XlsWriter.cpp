@@ -15,15 +15,15 @@ XlsWriter::XlsWriter() : cells_(fileoutput::openScratchFile()) {}
 XlsWriter::~XlsWriter() = default;
 
 void XlsWriter::addCell(int row, int column, const QString& text) {
-    if (saved_) throw Error(QStringLiteral("工作簿已经保存，不能再写入单元格。"));
+    if (saved_) throw Error(QStringLiteral("工作簿已经保存，不能再写入单元格"));
     if (row < 0 || row >= kXlsMaxRows || column < 0 || column >= kXlsMaxColumns)
-        throw Error(QStringLiteral("xls 工作表最多 %1 行、%2 列，无法写入第 %3 行第 %4 列。")
+        throw Error(QStringLiteral("xls 工作表最多 %1 行、%2 列，无法写入第 %3 行第 %4 列")
                         .arg(kXlsMaxRows)
                         .arg(kXlsMaxColumns)
                         .arg(row + 1)
                         .arg(column + 1));
     if (row < lastRow_ || (row == lastRow_ && column <= lastColumn_))
-        throw Error(QStringLiteral("单元格必须按行、列的顺序写入（第 %1 行第 %2 列）。")
+        throw Error(QStringLiteral("单元格必须按行、列的顺序写入（第 %1 行第 %2 列）")
                         .arg(row + 1)
                         .arg(column + 1));
     lastRow_ = row;
@@ -43,7 +43,7 @@ void XlsWriter::addCell(int row, int column, const QString& text) {
 }
 
 void XlsWriter::save(const QString& path) {
-    if (saved_) throw Error(QStringLiteral("工作簿已经保存过。"));
+    if (saved_) throw Error(QStringLiteral("工作簿已经保存过"));
     saved_ = true;
     strings_.finish();
     fileoutput::flush(*cells_);
@@ -66,7 +66,7 @@ void XlsWriter::save(const QString& path) {
     const qint64 sheetOffset = sstOffset + strings_.size() + extSst.size() + globalsEnd.size();
     const qint64 contentSize = sheetOffset + sheetHead.size() + cells_->size() + sheetTail.size();
     if (sheetOffset > CompoundFileWriter::kMaxContentSize)
-        throw Error(QStringLiteral("内容太多，超出了 xls 文件的容量。"));
+        throw Error(QStringLiteral("内容太多，超出了 xls 文件的容量"));
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) throw Error(out.errorString());

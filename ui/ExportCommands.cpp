@@ -1,9 +1,103 @@
+// 导出Excel: the customer list behind a grid, written cell by cell into a new
+// workbook of the spreadsheet application and saved under a name the user
+// chooses.
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
+#include <optional>
+
+#include "CustomerListModel.h"
+#include "Dialogs.h"
+#include "Error.h"
+#include "Query.h"
+#include "SaveDialog.h"
+#include "SpreadsheetApp.h"
 #include "Unit1.h"
 
 namespace corvane {
 
-void TForm1::Excel1Click() {}
+namespace {
 
-bool TForm1::ExportDBGrid(QTableView* /*DBGrid*/, const QString& /*SheetName*/) { return true; }
+// The hourglass over the whole application for as long as it lives.
+class HourglassPointer {
+public:
+    HourglassPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~HourglassPointer() { QGuiApplication::restoreOverrideCursor(); }
+    HourglassPointer(const HourglassPointer&) = delete;
+    HourglassPointer& operator=(const HourglassPointer&) = delete;
+};
+
+// The list a grid shows: the grid's model knows it.
+Query& listBehind(QTableView* grid) {
+    const auto* model = grid ? qobject_cast<const CustomerListModel*>(grid->model()) : nullptr;
+    if (!model || !model->query())
+        throw Error(QStringLiteral("%1: 表格没有可导出的数据集")
+                        .arg(grid ? grid->objectName() : QStringLiteral("DBGrid")));
+    return *model->query();
+}
+
+// An .xls sheet holds the header and kXlsMaxRows - 1 records. A longer list is
+// refused before any cell is written, not after minutes of writing.
+void requireRoomFor(int records, const QString& path) {
+    if (isXlsxPath(path) || records + 1 <= kXlsMaxRows) return;
+    throw Error(QStringLiteral("导出失败：.xls 工作表最多只能容纳 %1 行（表头 1 行 + %2 条记录），"
+                               "当前列表有 %3 条记录。请将文件名改为以 .xlsx 结尾后再导出")
+                    .arg(kXlsMaxRows)
+                    .arg(kXlsMaxRows - 1)
+                    .arg(records));
+}
+
+}  // namespace
+
+void TForm1::Excel1Click() { ExportDBGrid(DBGrid1, QStringLiteral("导出数据")); }
+
+bool TForm1::ExportDBGrid(QTableView* DBGrid, const QString& SheetName) {
+    const bool result = true;
+    // Declared before the object so that on every way out the object is
+    // released first and the normal pointer comes back after it.
+    std::optional<HourglassPointer> hourglass;
+    std::unique_ptr<SpreadsheetApp> excel;
+    try {
+        excel = createSpreadsheetApp();
+    } catch (...) {
+        messageBox(this, QStringLiteral("Excel没有正确安装！"), QStringLiteral("警告"),
+                   BoxIcon::None, QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+
+    SaveDialog1->setDefaultExt(QStringLiteral("xls"));
+    SaveDialog1->setFileName(SheetName);
+    if (!SaveDialog1->execute(this)) return result;  // released without a quit request
+    const QString path = SaveDialog1->fileName();
+
+    excel->newWorkbook();
+    excel->setVisible(false);
+    hourglass.emplace();
+
+    Query& list = listBehind(DBGrid);
+    list.first();
+    const int fields = list.fieldCount();
+    const int records = list.recordCount();
+    requireRoomFor(records, path);
+    QCoreApplication::processEvents();
+
+    for (int c = 0; c < fields; ++c) excel->setCell(1, c + 1, list.displayLabel(c));
+    // The grid follows every move. The texts come from the list's page cache:
+    // one statement per page of records, none per record.
+    for (int r = 1; r <= records; ++r) {
+        const int current = list.recNo();
+        for (int c = 0; c < fields; ++c) excel->setCell(r + 1, c + 1, list.text(current, c));
+        list.next();
+    }
+
+    // No file is deleted first: the save replaces one at the path only once the
+    // new workbook is complete, so a failed save leaves the old file whole.
+    excel->saveAs(path);
+    excel->closeWorkbook(false);
+    excel->quit();
+    excel.reset();
+    hourglass.reset();
+    return result;
+}
 
 }  // namespace corvane

@@ -1,0 +1,149 @@
+// The spreadsheet export as 导出Excel runs it, without the window: the list
+// from its first record, every cell handed to our spreadsheet application
+// (WorkbookWriter), then saved. The newest 65,535 records (all an .xls sheet
+// holds below its header) go to .xls, all records to .xlsx; each time is set
+// against R, the raw sqlite3_step read of the same records.
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+#include "BenchContext.h"
+#include "Connection.h"
+#include "CustomerList.h"
+#include "Error.h"
+#include "Measure.h"
+#include "Query.h"
+#include "SpreadsheetFormat.h"
+#include "WorkbookWriter.h"
+
+namespace corvane::bench {
+
+namespace {
+
+const QString kTable =
+    QStringLiteral("Spreadsheet export (WorkbookWriter) against R of the same records");
+
+constexpr int kXlsRecords = kXlsMaxRows - 1;
+
+// The steps of the command from the new workbook to the quit, on a list that
+// is open. Returns the UTF-16 bytes of the texts handed over.
+qint64 exportList(Query& list, SpreadsheetApp& app, const QString& path) {
+    app.newWorkbook();
+    app.setVisible(false);
+    list.first();
+    const int fields = list.fieldCount();
+    const int records = list.recordCount();
+    if (!isXlsxPath(path) && records + 1 > kXlsMaxRows)
+        throw Error(QStringLiteral("too many records for .xls: %1").arg(records));
+    qint64 bytes = 0;
+    for (int c = 0; c < fields; ++c) {
+        const QString label = list.displayLabel(c);
+        bytes += label.size() * qint64(sizeof(QChar));
+        app.setCell(1, c + 1, label);
+    }
+    for (int r = 1; r <= records; ++r) {
+        const int current = list.recNo();
+        for (int c = 0; c < fields; ++c) {
+            const QString text = list.text(current, c);
+            bytes += text.size() * qint64(sizeof(QChar));
+            app.setCell(r + 1, c + 1, text);
+        }
+        list.next();
+    }
+    app.saveAs(path);
+    app.closeWorkbook(false);
+    app.quit();
+    return bytes;
+}
+
+double rawRead(Connection& connection, const QString& sql, const QStringList& values) {
+    return secondsOf([&] {
+        Statement statement(connection, sql);
+        statement.bindTexts(values);
+        sqlite3_stmt* stmt = statement.raw();
+        const int columns = sqlite3_column_count(stmt);
+        size_t bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                const unsigned char* text = sqlite3_column_text(stmt, c);
+                bytes += text ? static_cast<size_t>(sqlite3_column_bytes(stmt, c)) : 0;
+            }
+        }
+        if (bytes == 0) std::fprintf(stderr, "R read nothing\n");
+    });
+}
+
+QString mebibytes(double bytes) {
+    return QStringLiteral("%1 MiB").arg(bytes / 1048576.0, 0, 'f', 1);
+}
+
+struct ExportFigures {
+    std::vector<double> raw, times;
+    qint64 peakKiB = 0;        // the highest peak resident size of the runs
+    qint64 peakGrowthKiB = 0;  // the most it rose above the resident size before a run
+    qint64 textBytes = 0;
+    qint64 fileBytes = 0;
+    int records = 0;
+};
+
+ExportFigures measureExport(BenchContext& c, const QString& sql, const QStringList& values,
+                            const QString& fileName) {
+    ExportFigures f;
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(fileName);
+    for (int run = 0; run < c.runs; ++run) {
+        f.raw.push_back(rawRead(c.connection, sql, values));
+        Query list(QStringLiteral("FDQuery1"), &c.connection);
+        f.records = openCustomerList(list, sql, values);
+        if (!list.listsByKeys()) std::fprintf(stderr, "  the list is not listed by keys\n");
+        resetPeakMemory();
+        const qint64 before = processMemory().currentKiB;
+        f.times.push_back(secondsOf([&] {
+            WorkbookWriter excel;
+            f.textBytes = exportList(list, excel, path);
+        }));
+        const ProcessMemory memory = processMemory();
+        f.peakKiB = std::max(f.peakKiB, memory.peakKiB);
+        f.peakGrowthKiB = std::max(f.peakGrowthKiB, memory.peakKiB - before);
+        f.fileBytes = QFileInfo(path).size();
+        QFile::remove(path);
+    }
+    return f;
+}
+
+void report(BenchContext& c, const QString& what, const ExportFigures& f) {
+    const double raw = median(f.raw);
+    c.results.add(kTable, what + QStringLiteral(": records"), c.records,
+                  QString::number(f.records));
+    c.results.add(kTable, what + QStringLiteral(": R of these records"), c.records,
+                  formatSeconds(raw));
+    c.results.add(kTable, what + QStringLiteral(": export"), c.records,
+                  formatAgainst(median(f.times), raw));
+    c.results.add(kTable, what + QStringLiteral(": peak resident (rise during the export)"),
+                  c.records,
+                  QStringLiteral("%1 (+%2)")
+                      .arg(mebibytes(f.peakKiB * 1024.0), mebibytes(f.peakGrowthKiB * 1024.0)));
+    c.results.add(kTable, what + QStringLiteral(": texts handed over (UTF-16)"), c.records,
+                  mebibytes(double(f.textBytes)));
+    c.results.add(kTable, what + QStringLiteral(": file"), c.records,
+                  mebibytes(double(f.fileBytes)));
+}
+
+}  // namespace
+
+void runExportSection(BenchContext& c) {
+    // The newest records, as the top of the all-records list shows them.
+    const qint64 skipped = std::max<qint64>(0, c.records - kXlsRecords);
+    const QString newest =
+        QStringLiteral("SELECT * FROM MyTable WHERE 序号 > ? ORDER BY 序号 desc");
+    report(c, QStringLiteral(".xls, newest ≤ 65,535"),
+           measureExport(c, newest, {QString::number(skipped)}, QStringLiteral("导出数据.xls")));
+    report(c, QStringLiteral(".xlsx, all records"),
+           measureExport(c, customerlist::kAllRecords, {}, QStringLiteral("导出数据.xlsx")));
+}
+
+}  // namespace corvane::bench
