@@ -137,6 +137,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connectHandlers();
 
     PageControl1->setCurrentIndex(0);
+    // Typing starts in the customer's name once the window is active.
+    LabeledEdit_name->setFocus();
 
     // Client area: the tabs and the status bar; the menu bar comes on top.
     resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
@@ -564,7 +566,9 @@ void TForm1::hideMainFormAndTerminate() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const bool inSearchKey =
         watched == ComboBox_SearchKey || watched == ComboBox_SearchKey->lineEdit();
-    if (inSearchKey && handleSearchKeyEvent(event)) return true;
+    // The search box applies the Enter rule itself, before its key-press event:
+    // the Enter that makes the default button must not also click it.
+    if (inSearchKey) return handleSearchKeyEvent(event) || QMainWindow::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress && handleEnterKey(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }

@@ -76,3 +76,57 @@ sql() {
     printf "PRAGMA key = '%s';\nPRAGMA cipher_page_size = 4096;\n.headers off\n%s\n" "$key" "$1" |
         sqlcipher "$DB" | sed '/^ok$/d'
 }
+
+# A later start: answers the password prompt with $1 and waits for the main
+# window, whose id goes into MAIN.
+MAIN=""
+log_in() {
+    start_app
+    local prompt
+    prompt=$(window 权限验证)
+    focus "$prompt"
+    type_text "$1"
+    keys Return
+    MAIN=$(window Corvane1.0)
+    focus "$MAIN"
+}
+
+# A click at a point of window $1, relative to its top-left corner; $4 is the
+# mouse button (1 left, 3 right).
+click_at() {
+    xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
+    sleep 0.5
+}
+
+window_height() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p'; }
+
+# The 客户名称 cell of the grid's first data row, as "x y" in window
+# coordinates. At the window's first size the grid's frame is the bottom
+# 218 pixels above the status bar's 19; the title row comes first.
+grid_first_row() { echo "180 $(($(window_height "$1") - 178))"; }
+
+# A pop-up menu is a window of its own, of the program's class but without a
+# title: open when the program shows more than its main window.
+popup_open() { [ "$(xdotool search --onlyvisible --class '^corvane$' 2>/dev/null | wc -l)" -gt 1 ]; }
+
+# Right click on the grid's first data row, then item $2 of the pop-up menu
+# (counted from 1) chosen with the arrow keys.
+grid_popup_item() {
+    local x y
+    read -r x y <<<"$(grid_first_row "$1")"
+    click_at "$1" "$x" "$y" 3
+    for _ in $(seq 1 50); do popup_open && break; sleep 0.1; done
+    popup_open || fail "the grid's pop-up menu did not open"
+    repeat_key "$2" Down
+    keys Return
+    for _ in $(seq 1 50); do popup_open || break; sleep 0.1; done
+    popup_open && fail "the grid's pop-up menu did not close"
+    sleep 0.5
+}
+
+# Presses key $2 (Tab, shift+Tab, ...) $1 times.
+repeat_key() {
+    local presses=()
+    for _ in $(seq 1 "$1"); do presses+=("$2"); done
+    keys "${presses[@]}"
+}
