@@ -13,6 +13,7 @@
 
 #include "ModalScript.h"
 #include "PromptDialog.h"
+#include "ScriptedTest.h"
 
 using corvane::ModalScript;
 using corvane::PromptDialog;
@@ -33,17 +34,10 @@ int ascentOf(const QWidget& w) { return QFontMetrics(w.font()).ascent(); }
 
 }  // namespace
 
-class TestPromptDialog : public QObject {
+class TestPromptDialog : public corvane::test::ScriptedTest {
     Q_OBJECT
 
 private slots:
-    void init() { ModalScript::begin(); }
-    void cleanup() {
-        QCOMPARE(ModalScript::unusedAnswers(), 0);
-        QCOMPARE(ModalScript::unansweredQuestions(), 0);
-        ModalScript::end();
-    }
-
     void layoutFollowsFontMetrics_data() {
         QTest::addColumn<QString>("prompt");
         QTest::newRow("with prompt") << kPrompt;

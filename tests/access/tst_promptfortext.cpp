@@ -6,23 +6,17 @@
 
 #include "ModalScript.h"
 #include "PromptForText.h"
+#include "ScriptedTest.h"
 
 using corvane::ModalScript;
 using corvane::PromptForText;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
-class TestPromptForText : public QObject {
+class TestPromptForText : public corvane::test::ScriptedTest {
     Q_OBJECT
 
 private slots:
-    void init() { ModalScript::begin(); }
-    void cleanup() {
-        QCOMPARE(ModalScript::unusedAnswers(), 0);
-        QCOMPARE(ModalScript::unansweredQuestions(), 0);
-        ModalScript::end();
-    }
-
     void answers_data() {
         QTest::addColumn<std::optional<QString>>("answer");
         QTest::addColumn<bool>("result");

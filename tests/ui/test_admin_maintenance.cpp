@@ -7,6 +7,7 @@
 #include "CustomerListModel.h"
 #include "Database.h"
 #include "Error.h"
+#include "ScriptedTest.h"
 #include "Settings.h"
 #include "UiFixture.h"
 
@@ -30,16 +31,10 @@ bool nextStartAccepts(const QString& entry) {
 
 }  // namespace
 
-class TestAdminMaintenance : public QObject {
+class TestAdminMaintenance : public test::ScriptedTest {
     Q_OBJECT
 
 private slots:
-    void init() { ModalScript::begin(); }
-    void cleanup() {
-        QCOMPARE(ModalScript::unusedAnswers(), 0);
-        ModalScript::end();
-    }
-
     void changeAsksTwiceStoresAHashAndEnds_data() {
         QTest::addColumn<QString>("newPassword");
         QTest::newRow("ascii") << "NewPass1";

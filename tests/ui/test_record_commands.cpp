@@ -6,20 +6,15 @@
 
 #include "Dialogs.h"
 #include "Error.h"
+#include "ScriptedTest.h"
 #include "UiFixture.h"
 
 using namespace corvane;
 
-class TestRecordCommands : public QObject {
+class TestRecordCommands : public test::ScriptedTest {
     Q_OBJECT
 
 private slots:
-    void init() { ModalScript::begin(); }
-    void cleanup() {
-        QCOMPARE(ModalScript::unusedAnswers(), 0);
-        ModalScript::end();
-    }
-
     void addStoresEveryFieldInItsColumn() {
         test::StartedWindow w;
         w.fill({"客户甲", "联系人乙", "0123", "总经理", "朋友介绍", "跟进中", "外资企业", "金融",

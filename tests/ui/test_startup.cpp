@@ -11,6 +11,7 @@
 #include "Dialogs.h"
 #include "ModalScript.h"
 #include "Query.h"
+#include "ScriptedTest.h"
 #include "Settings.h"
 #include "TestSupport.h"
 #include "Unit1.h"
@@ -40,16 +41,10 @@ QByteArray fileBytes(const QString& path) {
 
 }  // namespace
 
-class TestStartup : public QObject {
+class TestStartup : public test::ScriptedTest {
     Q_OBJECT
 
 private slots:
-    void init() { ModalScript::begin(); }
-    void cleanup() {
-        QCOMPARE(ModalScript::unusedAnswers(), 0);
-        ModalScript::end();
-    }
-
     void firstStartCreatesTheFileAndShowsThePassword() {
         test::ScratchDir dir;
         TForm1 form;

@@ -18,6 +18,7 @@
 #include "CustomerChanges.h"
 #include "CustomerListModel.h"
 #include "Dialogs.h"
+#include "ScriptedTest.h"
 #include "Settings.h"
 #include "UiFixture.h"
 
@@ -163,19 +164,10 @@ struct Window : test::StartedWindow {
 
 }  // namespace
 
-class TestWindowCommands : public QObject {
+class TestWindowCommands : public test::ScriptedTest {
     Q_OBJECT
 
 private slots:
-    void init() { ModalScript::begin(); }
-    void cleanup() {
-        const int unused = ModalScript::unusedAnswers();
-        const int unanswered = ModalScript::unansweredQuestions();
-        ModalScript::end();
-        QCOMPARE(unused, 0);
-        QCOMPARE(unanswered, 0);
-    }
-
     // The user starts typing the customer's name as soon as the window shows.
     void focusStartsInTheCustomerName() {
         Window w;
