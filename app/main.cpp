@@ -1,4 +1,5 @@
 // Corvane's entry: one instance at a time, then the main window.
+#include "BusyPointer.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
 #include "SingleInstance.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     setApplicationTitle(QStringLiteral("Corvane"));
     installChineseTranslations(app);
     trySetStyle(app, QStringLiteral("Sapphire Kamri"));
+    installBusyPointer();
 
     TForm1 form;
     form.FormCreate();

@@ -22,7 +22,11 @@ const char* const kOpenPragmas[] = {
     "PRAGMA journal_mode = DELETE",    "PRAGMA foreign_keys = ON",
 };
 
+Connection::StatementObserver statementObserver = nullptr;
+
 }  // namespace
+
+void Connection::setStatementObserver(StatementObserver observer) { statementObserver = observer; }
 
 Connection::Connection(QString name) : name_(std::move(name)) {}
 
@@ -113,6 +117,7 @@ int Connection::totalChanges() const { return db_ ? sqlite3_total_changes(db_) :
 void Connection::fail(int code) const { throw StoreError(engineMessage(db_, code), code); }
 
 sqlite3_stmt* Connection::prepare(const QString& sql) {
+    if (statementObserver) statementObserver();
     open();
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;

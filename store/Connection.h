@@ -48,6 +48,11 @@ public:
     sqlite3_stmt* prepare(const QString& sql);
     sqlite3* handle();
 
+    // Called before every statement of every connection runs (the window
+    // shows its busy pointer meanwhile). Empty: nothing is called.
+    using StatementObserver = void (*)();
+    static void setStatementObserver(StatementObserver observer);
+
     // Changes made through this connection since it opened.
     int totalChanges() const;
 
