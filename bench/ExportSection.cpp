@@ -60,23 +60,6 @@ qint64 exportList(Query& list, SpreadsheetApp& app, const QString& path) {
     return bytes;
 }
 
-double rawRead(Connection& connection, const QString& sql, const QStringList& values) {
-    return secondsOf([&] {
-        Statement statement(connection, sql);
-        statement.bindTexts(values);
-        sqlite3_stmt* stmt = statement.raw();
-        const int columns = sqlite3_column_count(stmt);
-        size_t bytes = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                const unsigned char* text = sqlite3_column_text(stmt, c);
-                bytes += text ? static_cast<size_t>(sqlite3_column_bytes(stmt, c)) : 0;
-            }
-        }
-        if (bytes == 0) std::fprintf(stderr, "R read nothing\n");
-    });
-}
-
 QString mebibytes(double bytes) {
     return QStringLiteral("%1 MiB").arg(bytes / 1048576.0, 0, 'f', 1);
 }

@@ -24,24 +24,6 @@ const QString kMemoryTable = QStringLiteral("Memory with the all-records list op
 
 constexpr int kVisibleRows = 50;
 
-double rawReadAll(Connection& connection) {
-    return secondsOf([&] {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(connection.handle(), "SELECT * FROM MyTable ORDER BY 序号 desc", -1,
-                           &stmt, nullptr);
-        const int columns = sqlite3_column_count(stmt);
-        size_t bytes = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                const unsigned char* text = sqlite3_column_text(stmt, c);
-                bytes += text ? static_cast<size_t>(sqlite3_column_bytes(stmt, c)) : 0;
-            }
-        }
-        sqlite3_finalize(stmt);
-        if (bytes == 0) std::fprintf(stderr, "R read nothing\n");
-    });
-}
-
 // What the grid does after a listing: read the texts of the rows on screen.
 void readRows(const Query& query, int first, int count) {
     qsizetype chars = 0;
@@ -70,7 +52,8 @@ struct Figures {
 };
 
 void measureOnce(BenchContext& c, Query& query, const QString& searchText, Figures& f) {
-    f.raw.push_back(rawReadAll(c.connection));
+    f.raw.push_back(
+        rawRead(c.connection, QStringLiteral("SELECT * FROM MyTable ORDER BY 序号 desc")));
     f.listing.push_back(secondsOf([&] {
         f.listed = openCustomerList(query, customerlist::kAllRecords);
         readRows(query, 0, kVisibleRows);

@@ -1,10 +1,14 @@
 #include "Measure.h"
 
 #include <malloc.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+
+#include "Connection.h"
 
 namespace corvane::bench {
 
@@ -41,6 +45,23 @@ void resetPeakMemory() {
     // Writing 5 to clear_refs resets the peak resident size (Linux).
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     if (clearRefs.open(QIODevice::WriteOnly)) clearRefs.write("5");
+}
+
+double rawRead(Connection& connection, const QString& sql, const QStringList& values) {
+    return secondsOf([&] {
+        Statement statement(connection, sql);
+        statement.bindTexts(values);
+        sqlite3_stmt* stmt = statement.raw();
+        const int columns = sqlite3_column_count(stmt);
+        size_t bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                const unsigned char* text = sqlite3_column_text(stmt, c);
+                bytes += text ? static_cast<size_t>(sqlite3_column_bytes(stmt, c)) : 0;
+            }
+        }
+        if (bytes == 0) std::fprintf(stderr, "R read nothing\n");
+    });
 }
 
 }  // namespace corvane::bench

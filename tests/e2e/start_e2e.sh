@@ -45,12 +45,7 @@ keys Return
 wait_exit
 
 step "later start with the right password opens the list"
-start_app
-prompt=$(window 权限验证)
-focus "$prompt"
-type_text "$initial"
-keys Return
-main=$(window Corvane1.0)
+log_in "$initial"
 
 step "after SIGKILL a new instance starts normally"
 kill -9 "$APP_PID"

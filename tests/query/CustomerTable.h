@@ -68,6 +68,17 @@ public:
             .toLongLong();
     }
 
+    // Records whose name tells their key: 客户1, 客户2, ...
+    void fillNumbered(int count) {
+        connection.execSQL(QStringLiteral("BEGIN"));
+        for (int i = 0; i < count; ++i) {
+            Customer c;
+            c.name = QStringLiteral("客户%1").arg(i + 1);
+            insert(c);
+        }
+        connection.execSQL(QStringLiteral("COMMIT"));
+    }
+
     void remove(qint64 key) {
         connection.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号 = ?"),
                            {QString::number(key)});

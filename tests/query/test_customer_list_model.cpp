@@ -18,16 +18,6 @@ using corvane::test::CustomerTable;
 
 namespace {
 
-void fill(CustomerTable& table, int count) {
-    table.connection.execSQL(QStringLiteral("BEGIN"));
-    for (int i = 0; i < count; ++i) {
-        Customer c;
-        c.name = QStringLiteral("客户%1").arg(i + 1);
-        table.insert(c);
-    }
-    table.connection.execSQL(QStringLiteral("COMMIT"));
-}
-
 int countStatement(unsigned, void* counter, void*, void*) {
     ++*static_cast<int*>(counter);
     return 0;
@@ -41,7 +31,7 @@ class TestCustomerListModel : public QObject {
 private slots:
     void passesTheModelTesterThroughEveryState() {
         CustomerTable table;
-        fill(table, 70);
+        table.fillNumbered(70);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         CustomerListModel model(&query);
         QAbstractItemModelTester tester(&model,
@@ -72,7 +62,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, columns);
         CustomerTable table;
-        fill(table, records);
+        table.fillNumbered(records);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         CustomerListModel model(&query);
         if (open) openCustomerList(query, customerlist::kAllRecords);
@@ -96,7 +86,7 @@ private slots:
 
     void rowHeaderMarksTheCurrentRow() {
         CustomerTable table;
-        fill(table, 3);
+        table.fillNumbered(3);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         CustomerListModel model(&query);
         openCustomerList(query, customerlist::kAllRecords);
@@ -110,7 +100,7 @@ private slots:
     // The grid reads a page of rows with one statement, never one per cell.
     void cellsAreReadAPageAtATime() {
         CustomerTable table;
-        fill(table, 100);
+        table.fillNumbered(100);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         CustomerListModel model(&query);
         openCustomerList(query, customerlist::kAllRecords);
@@ -126,7 +116,7 @@ private slots:
 
     void gridAndListMoveTogether() {
         CustomerTable table;
-        fill(table, 5);
+        table.fillNumbered(5);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         CustomerListModel model(&query);
         QTableView grid;

@@ -18,17 +18,6 @@ namespace {
 const QString kClosedMessage =
     QStringLiteral("FDQuery1: Cannot perform this operation on a closed dataset");
 
-// Records whose name tells their key: 客户1, 客户2, ...
-void fill(CustomerTable& table, int count) {
-    table.connection.execSQL(QStringLiteral("BEGIN"));
-    for (int i = 0; i < count; ++i) {
-        Customer c;
-        c.name = QStringLiteral("客户%1").arg(i + 1);
-        table.insert(c);
-    }
-    table.connection.execSQL(QStringLiteral("COMMIT"));
-}
-
 QString storeMessage(const std::function<void()>& action) {
     try {
         action();
@@ -55,7 +44,7 @@ private slots:
     void closedListRefusesToMove() {
         QFETCH(int, operation);
         CustomerTable table;
-        fill(table, 2);
+        table.fillNumbered(2);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         query.setSQL(customerlist::kAllRecords);
         QSignalSpy resets(&query, &Query::listReset);
@@ -90,7 +79,7 @@ private slots:
 
     void fieldNotFound() {
         CustomerTable table;
-        fill(table, 1);
+        table.fillNumbered(1);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         // A closed list has no fields at all.
         QCOMPARE(storeMessage([&] { query.fieldText(QStringLiteral("序号")); }),
@@ -103,7 +92,7 @@ private slots:
 
     void closedListShowsNothing() {
         CustomerTable table;
-        fill(table, 3);
+        table.fillNumbered(3);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         QCOMPARE(query.recordCount(), 0);
         QCOMPARE(query.fieldCount(), 0);
@@ -114,7 +103,7 @@ private slots:
 
     void navigation() {
         CustomerTable table;
-        fill(table, 3);
+        table.fillNumbered(3);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         openCustomerList(query, customerlist::kAllRecords);
         QSignalSpy moves(&query, &Query::currentRowChanged);
@@ -176,7 +165,7 @@ private slots:
         QFETCH(int, inserted);
         QFETCH(int, expectedRow);
         CustomerTable table;
-        fill(table, records);
+        table.fillNumbered(records);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         openCustomerList(query, customerlist::kAllRecords);
         if (row >= 0) query.setRecNo(row);
@@ -199,7 +188,7 @@ private slots:
     // A refresh runs the list's own statement and values again.
     void refreshRunsTheSearchAgain() {
         CustomerTable table;
-        fill(table, 4);
+        table.fillNumbered(4);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         openCustomerList(query, customerlist::kSearch,
                          customerlist::searchValues(QStringLiteral("客户3")));
@@ -219,7 +208,7 @@ private slots:
 
     void failedRefreshKeepsTheList() {
         CustomerTable table;
-        fill(table, 3);
+        table.fillNumbered(3);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         openCustomerList(query, customerlist::kAllRecords);
         query.setRecNo(1);
@@ -232,7 +221,7 @@ private slots:
 
     void closeAndNewStatementEmptyTheList() {
         CustomerTable table;
-        fill(table, 3);
+        table.fillNumbered(3);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         openCustomerList(query, customerlist::kAllRecords);
         QSignalSpy before(&query, &Query::listAboutToReset);
@@ -266,7 +255,7 @@ private slots:
     void pageEdges() {
         QFETCH(int, records);
         CustomerTable table;
-        fill(table, records);
+        table.fillNumbered(records);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         QCOMPARE(openCustomerList(query, customerlist::kAllRecords), records);
         for (int row : {records - 1, 0, 62, 63, 64, 65, 127, 128, 129, 199, records}) {
@@ -287,7 +276,7 @@ private slots:
 
     void recordGoneBeforeItsPageIsRead() {
         CustomerTable table;
-        fill(table, 70);
+        table.fillNumbered(70);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         openCustomerList(query, customerlist::kAllRecords);
         table.remove(69);  // row 1
@@ -306,7 +295,7 @@ private slots:
     void pagesAreCachedAndEvicted() {
         CustomerTable table;
         const int pages = Query::kCachedPages + 2;
-        fill(table, Query::kPageRows * pages);
+        table.fillNumbered(Query::kPageRows * pages);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         openCustomerList(query, QStringLiteral("SELECT * FROM MyTable"));
         QCOMPARE(query.text(0, 1), QStringLiteral("客户1"));
@@ -325,7 +314,7 @@ private slots:
 
     void listHoldsOnlyKeys() {
         CustomerTable table;
-        fill(table, 1000);
+        table.fillNumbered(1000);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         openCustomerList(query, customerlist::kAllRecords);
         QVERIFY(query.listsByKeys());
@@ -336,7 +325,7 @@ private slots:
     // A statement that cannot be listed by keys is run as given.
     void otherStatementsRunAsGiven() {
         CustomerTable table;
-        fill(table, 5);
+        table.fillNumbered(5);
         Query query(QStringLiteral("FDQuery1"), &table.connection);
         const QString sql = QStringLiteral(
             "SELECT 客户名称, 序号 FROM MyTable WHERE 序号 <> ? ORDER BY 客户名称 desc");
