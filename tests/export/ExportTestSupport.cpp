@@ -126,6 +126,10 @@ void exportRows(SpreadsheetApp& app, const Grid& rows, const QString& path) {
     app.quit();
 }
 
+QString readBackMismatch(const ReadBack& book, const Grid& expected) {
+    return book.failure.isEmpty() ? gridMismatch(book.rows, expected) : book.failure;
+}
+
 QString gridMismatch(const Grid& actual, const Grid& expected) {
     const qsizetype rows = qMax(actual.size(), expected.size());
     for (qsizetype r = 0; r < rows; ++r) {

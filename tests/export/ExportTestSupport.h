@@ -33,6 +33,9 @@ void exportRows(SpreadsheetApp& app, const Grid& rows, const QString& path);
 // Empty when the grids hold the same texts, a missing cell counting as "";
 // otherwise where they first differ.
 QString gridMismatch(const Grid& actual, const Grid& expected);
+// Empty when the workbook was read and holds exactly `expected`; otherwise
+// the reader's failure or the first difference.
+QString readBackMismatch(const ReadBack& book, const Grid& expected);
 
 QByteArray fileBytes(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);

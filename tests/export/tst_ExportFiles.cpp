@@ -52,9 +52,7 @@ private:
     }
 
     void verifyHolds(const QString& path, const Grid& rows) {
-        const ReadBack book = readWorkbook(path);
-        QVERIFY2(book.failure.isEmpty(), qPrintable(book.failure));
-        const QString mismatch = gridMismatch(book.rows, rows);
+        const QString mismatch = readBackMismatch(readWorkbook(path), rows);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 

@@ -380,9 +380,7 @@ private slots:
         QCOMPARE(w.form->ExportDBGrid(w.form->DBGrid1, QStringLiteral("导出数据")), true);
         QVERIFY(ModalScript::boxes().isEmpty());
         QCOMPARE(filesIn(out_->path()), QStringList{"导出数据.xls"});
-        const ReadBack book = readWorkbook(path);
-        QVERIFY2(book.failure.isEmpty(), qPrintable(book.failure));
-        const QString mismatch = gridMismatch(book.rows, w.expectedRows());
+        const QString mismatch = readBackMismatch(readWorkbook(path), w.expectedRows());
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
