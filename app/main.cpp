@@ -2,10 +2,10 @@
 #include "BusyPointer.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
+#include "MainWindow.h"
 #include "SingleInstance.h"
 #include "Style.h"
 #include "Translations.h"
-#include "Unit1.h"
 
 int main(int argc, char** argv) {
     using namespace corvane;
@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
     trySetStyle(app, QStringLiteral("Sapphire Kamri"));
     installBusyPointer();
 
-    TForm1 form;
-    form.FormCreate();
+    MainWindow form;
+    form.startUp();
     if (!form.mainFormHidden()) {
         form.show();
         app.exec();

@@ -5,16 +5,16 @@
 #include "AdminPassword.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "MainWindow.h"
 #include "PromptForText.h"
-#include "Unit1.h"
-#include "UnitValues.h"
+#include "SessionValues.h"
 
 namespace corvane {
 
-void TForm1::N13Click() {
-    const UnitValues& unit = unitValues();
-    configureConnection(FDConnection2admin, unit.DatabaseFile, unit.DatabasePassword);
-    const std::optional<QString> stored = readAdminPassword(FDConnection2admin);
+void MainWindow::changeAdminPassword() {
+    const SessionValues& unit = sessionValues();
+    configureConnection(adminConnection_, unit.DatabaseFile, unit.DatabasePassword);
+    const std::optional<QString> stored = readAdminPassword(adminConnection_);
 
     QString entry;
     PromptForText(QStringLiteral("权限验证"), QStringLiteral("输入管理密码"), entry,
@@ -33,7 +33,7 @@ void TForm1::N13Click() {
     if (!PromptForText(QStringLiteral("更改密码"), QStringLiteral("输入新管理密码"), entry,
                        QLatin1Char('n')))
         return;
-    writeAdminPassword(FDConnection2admin, hashAdminPassword(entry));
+    writeAdminPassword(adminConnection_, hashAdminPassword(entry));
     showMessage(QStringLiteral("密码修改成功,请重启登录"));
     close();
     QCoreApplication::quit();

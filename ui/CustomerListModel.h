@@ -8,7 +8,7 @@ namespace corvane {
 
 class Query;
 
-// The grid's view of the customer list (DataSource1): one column per field,
+// The grid's view of the customer list: one column per field,
 // titled with its name, one row per record, read through the list's page cache.
 // Read-only: records change through the window's commands only. An open list
 // without records shows one blank row; a closed list one blank column with one

@@ -9,10 +9,10 @@
 #include "CustomerListModel.h"
 #include "Dialogs.h"
 #include "Error.h"
+#include "MainWindow.h"
 #include "Query.h"
 #include "SaveDialog.h"
 #include "SpreadsheetApp.h"
-#include "Unit1.h"
 
 namespace corvane {
 
@@ -49,9 +49,9 @@ void requireRoomFor(int records, const QString& path) {
 
 }  // namespace
 
-void TForm1::Excel1Click() { ExportDBGrid(DBGrid1, QStringLiteral("导出数据")); }
+void MainWindow::exportToSpreadsheet() { exportGrid(grid_, QStringLiteral("导出数据")); }
 
-bool TForm1::ExportDBGrid(QTableView* DBGrid, const QString& SheetName) {
+bool MainWindow::exportGrid(QTableView* grid, const QString& sheetName) {
     const bool result = true;
     // Declared before the object so that on every way out the object is
     // released first and the normal pointer comes back after it.
@@ -65,16 +65,16 @@ bool TForm1::ExportDBGrid(QTableView* DBGrid, const QString& SheetName) {
         return false;
     }
 
-    SaveDialog1->setDefaultExt(QStringLiteral("xls"));
-    SaveDialog1->setFileName(SheetName);
-    if (!SaveDialog1->execute(this)) return result;  // released without a quit request
-    const QString path = SaveDialog1->fileName();
+    saveDialog_->setDefaultExt(QStringLiteral("xls"));
+    saveDialog_->setFileName(sheetName);
+    if (!saveDialog_->execute(this)) return result;  // released without a quit request
+    const QString path = saveDialog_->fileName();
 
     excel->newWorkbook();
     excel->setVisible(false);
     hourglass.emplace();
 
-    Query& list = listBehind(DBGrid);
+    Query& list = listBehind(grid);
     list.first();
     const int fields = list.fieldCount();
     const int records = list.recordCount();

@@ -5,8 +5,8 @@
 #include "CustomerChanges.h"
 #include "CustomerList.h"
 #include "Dialogs.h"
+#include "MainWindow.h"
 #include "Query.h"
-#include "Unit1.h"
 
 namespace corvane {
 
@@ -18,58 +18,58 @@ QString editTime() {
 
 }  // namespace
 
-void TForm1::refreshAfterChange() {
+void MainWindow::refreshAfterChange() {
     // The change is stored. A list that was never opened (after a first start)
     // is opened now instead of reporting the closed list.
-    if (FDQuery1->isOpen())
-        FDQuery1->refresh();
+    if (customerList_->isOpen())
+        customerList_->refresh();
     else
         listCustomers(customerlist::kAllRecords);
 }
 
-void TForm1::Button1Click() {
+void MainWindow::addCustomer() {
     const QStringList values{
-        controlText(LabeledEdit_name),
-        controlText(LabeledEdit_linkman),
-        controlText(LabeledEdit_Contact),
-        controlText(ComboBox_Position),
-        controlText(ComboBox_Customerchannel),
-        controlText(ComboBox_type),
-        controlText(ComboBox_enterprise),
-        controlText(ComboBox_industry),
+        controlText(customerNameEdit_),
+        controlText(contactPersonEdit_),
+        controlText(contactDetailsEdit_),
+        controlText(positionBox_),
+        controlText(channelBox_),
+        controlText(statusBox_),
+        controlText(enterpriseTypeBox_),
+        controlText(industryBox_),
         editTime(),
-        controlText(ComboBox_Level),
-        controlText(Memo_BeiZhu),
+        controlText(levelBox_),
+        controlText(remarksEdit_),
     };
-    FDConnection1.execSQL(customerchanges::kInsert, values);
+    customerConnection_.execSQL(customerchanges::kInsert, values);
     refreshAfterChange();
 }
 
-void TForm1::Button2Click() {
+void MainWindow::editCustomer() {
     const QStringList values{
-        controlText(ComboBox_Position),   controlText(LabeledEdit_name),
-        controlText(LabeledEdit_linkman), controlText(ComboBox_Customerchannel),
-        controlText(ComboBox_type),       controlText(ComboBox_enterprise),
-        controlText(ComboBox_industry),   editTime(),
-        controlText(ComboBox_Level),      controlText(Memo_BeiZhu),
-        controlText(LabeledEdit_Contact), controlText(Edit_ID),
+        controlText(positionBox_),        controlText(customerNameEdit_),
+        controlText(contactPersonEdit_),  controlText(channelBox_),
+        controlText(statusBox_),          controlText(enterpriseTypeBox_),
+        controlText(industryBox_),        editTime(),
+        controlText(levelBox_),           controlText(remarksEdit_),
+        controlText(contactDetailsEdit_), controlText(recordIdEdit_),
     };
-    FDConnection1.execSQL(customerchanges::kUpdate, values);
+    customerConnection_.execSQL(customerchanges::kUpdate, values);
     refreshAfterChange();
 }
 
-void TForm1::N4Click() {
-    const QString key = FDQuery1->fieldText(QStringLiteral("序号"));
-    FDConnection1.execSQL(customerchanges::kDeleteOnePrefix + key);
+void MainWindow::deleteSelectedCustomer() {
+    const QString key = customerList_->fieldText(QStringLiteral("序号"));
+    customerConnection_.execSQL(customerchanges::kDeleteOnePrefix + key);
     refreshAfterChange();
 }
 
-void TForm1::N14Click() {
+void MainWindow::deleteAllCustomers() {
     const QMessageBox::StandardButton answer =
         messageBox(this, QStringLiteral("你确定要删除所有数据吗？"), QStringLiteral("信息提示"),
                    BoxIcon::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer != QMessageBox::Ok) return;
-    FDConnection1.execSQL(customerchanges::kDeleteAll);
+    customerConnection_.execSQL(customerchanges::kDeleteAll);
     refreshAfterChange();
 }
 

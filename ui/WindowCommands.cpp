@@ -3,25 +3,25 @@
 #include <QDateTime>
 
 #include "Desktop.h"
-#include "Unit1.h"
-#include "UnitValues.h"
+#include "MainWindow.h"
+#include "SessionValues.h"
 
 namespace corvane {
 
-void TForm1::ComboBox_SearchKeyKeyPress(QChar /*key*/) { makeDefaultButton(Button_Search); }
+void MainWindow::searchKeyTyped(QChar /*key*/) { makeDefaultButton(searchButton_); }
 
-void TForm1::N12Click() { close(); }
+void MainWindow::exitProgram() { close(); }
 
-QString TForm1::updatePageAddress() const {
-    return QStringLiteral("http://") + siteHost + QStringLiteral("/?v=") + unitValues().ProductId +
-           controlText(Edit_SoftVer);
+QString MainWindow::updatePageAddress() const {
+    return QStringLiteral("http://") + siteHost_ + QStringLiteral("/?v=") +
+           sessionValues().ProductId + controlText(versionEdit_);
 }
 
-void TForm1::N11Click() { openAddress(updatePageAddress()); }
+void MainWindow::openUpdatePage() { openAddress(updatePageAddress()); }
 
-void TForm1::N20Click() { openAddress(contactLink); }
+void MainWindow::openCustomizationPage() { openAddress(contactLink_); }
 
-void TForm1::Timer1Timer() {
+void MainWindow::updateClock() {
     setPanelText(2, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "Connection.h"
+#include "MainWindow.h"
 #include "ModalScript.h"
 #include "Query.h"
 #include "TestSupport.h"
-#include "Unit1.h"
 
 namespace corvane::test {
 
@@ -16,35 +16,41 @@ namespace corvane::test {
 // message box.
 struct StartedWindow {
     ScratchDir dir;
-    std::unique_ptr<TForm1> form = std::make_unique<TForm1>();
+    std::unique_ptr<MainWindow> form = std::make_unique<MainWindow>();
 
     StartedWindow() {
-        form->FormCreate();
+        form->startUp();
         ModalScript::boxes().clear();
     }
 
     // Fills the editing panel: name, linkman, contact, position, channel,
     // type, enterprise, industry, level, remark.
     void fill(const QStringList& texts) {
-        TForm1& f = *form;
-        QWidget* controls[] = {f.LabeledEdit_name,         f.LabeledEdit_linkman,
-                               f.LabeledEdit_Contact,      f.ComboBox_Position,
-                               f.ComboBox_Customerchannel, f.ComboBox_type,
-                               f.ComboBox_enterprise,      f.ComboBox_industry,
-                               f.ComboBox_Level,           f.Memo_BeiZhu};
+        MainWindow& f = *form;
+        QWidget* controls[] = {f.control<QLineEdit>("LabeledEdit_name"),
+                               f.control<QLineEdit>("LabeledEdit_linkman"),
+                               f.control<QLineEdit>("LabeledEdit_Contact"),
+                               f.control<QComboBox>("ComboBox_Position"),
+                               f.control<QComboBox>("ComboBox_Customerchannel"),
+                               f.control<QComboBox>("ComboBox_type"),
+                               f.control<QComboBox>("ComboBox_enterprise"),
+                               f.control<QComboBox>("ComboBox_industry"),
+                               f.control<QComboBox>("ComboBox_Level"),
+                               f.control<QPlainTextEdit>("Memo_BeiZhu")};
         for (int i = 0; i < 10 && i < texts.size(); ++i) f.setControlText(controls[i], texts[i]);
     }
 
     // Adds a customer through 添加 with the given name (other fields as shown).
     void add(const QString& name, const QString& type = QStringLiteral("未成交")) {
-        form->setControlText(form->LabeledEdit_name, name);
-        form->setControlText(form->ComboBox_type, type);
-        form->Button1Click();
+        form->setControlText(form->control<QLineEdit>("LabeledEdit_name"), name);
+        form->setControlText(form->control<QComboBox>("ComboBox_type"), type);
+        form->addCustomer();
     }
 
     // One row of MyTable, every column as text, by key.
     QStringList row(const QString& key) {
-        Statement s(form->FDConnection1, QStringLiteral("SELECT * FROM MyTable WHERE 序号=?"));
+        Statement s(form->customerConnection(),
+                    QStringLiteral("SELECT * FROM MyTable WHERE 序号=?"));
         s.bindTexts({key});
         QStringList texts;
         if (s.step())
@@ -53,7 +59,8 @@ struct StartedWindow {
     }
 
     int count() {
-        return form->FDConnection1.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable"))
+        return form->customerConnection()
+            .execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable"))
             .value_or("-1")
             .toInt();
     }
@@ -61,7 +68,8 @@ struct StartedWindow {
     // The names of the listed rows, in the list's order.
     QStringList listedNames() {
         QStringList names;
-        for (int r = 0; r < form->FDQuery1->recordCount(); ++r) names << form->FDQuery1->text(r, 1);
+        for (int r = 0; r < form->customerList()->recordCount(); ++r)
+            names << form->customerList()->text(r, 1);
         return names;
     }
 };

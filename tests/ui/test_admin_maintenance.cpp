@@ -18,13 +18,15 @@ namespace {
 const QString kChanged = QStringLiteral("密码修改成功,请重启登录");
 const QString kRefused = QStringLiteral("管理密码验证失败,您无权修改密码.");
 
-std::optional<QString> storedHash(TForm1& form) { return readAdminPassword(form.FDConnection1); }
+std::optional<QString> storedHash(MainWindow& form) {
+    return readAdminPassword(form.customerConnection());
+}
 
 // Whether a later start in the same folder lets `entry` in.
 bool nextStartAccepts(const QString& entry) {
     ModalScript::queuePrompt(entry);
-    TForm1 next;
-    next.FormCreate();
+    MainWindow next;
+    next.startUp();
     ModalScript::boxes().clear();
     return !next.mainFormHidden();
 }
@@ -52,7 +54,7 @@ private slots:
         w.form->show();
         ModalScript::queuePrompt(initial);
         ModalScript::queuePrompt(newPassword);
-        w.form->N13Click();
+        w.form->changeAdminPassword();
 
         QCOMPARE(ModalScript::prompts().size(), 2);
         QCOMPARE(ModalScript::prompts()[0].caption, QStringLiteral("权限验证"));
@@ -87,10 +89,10 @@ private slots:
         QFETCH(std::optional<QString>, entry);
         QFETCH(bool, message);
         test::StartedWindow w;
-        writeAdminPassword(w.form->FDConnection1, hashAdminPassword(QStringLiteral("abc")));
+        writeAdminPassword(w.form->customerConnection(), hashAdminPassword(QStringLiteral("abc")));
         const std::optional<QString> before = storedHash(*w.form);
         ModalScript::queuePrompt(entry);
-        w.form->N13Click();
+        w.form->changeAdminPassword();
         QCOMPARE(ModalScript::prompts().size(), 1);
         QCOMPARE(ModalScript::boxes().size(), message ? 1 : 0);
         if (message) QCOMPARE(ModalScript::boxes()[0].text, kRefused);
@@ -102,7 +104,7 @@ private slots:
         const std::optional<QString> before = storedHash(*w.form);
         ModalScript::queuePrompt(Settings::read().initialAdminPassword);
         ModalScript::queuePrompt(std::nullopt);
-        w.form->N13Click();
+        w.form->changeAdminPassword();
         QVERIFY(ModalScript::boxes().isEmpty());
         QCOMPARE(storedHash(*w.form), before);
     }
@@ -112,14 +114,14 @@ private slots:
         test::StartedWindow w;
         ModalScript::queuePrompt(Settings::read().initialAdminPassword);
         ModalScript::queuePrompt(QString());
-        w.form->N13Click();
+        w.form->changeAdminPassword();
         QCOMPARE(ModalScript::boxes().size(), 1);
         QVERIFY(verifyAdminPassword(storedHash(*w.form), QString()));
 
         ModalScript::boxes().clear();
         ModalScript::queuePrompt(std::nullopt);  // cancel compares the empty entry
         ModalScript::queuePrompt(QStringLiteral("again"));
-        w.form->N13Click();
+        w.form->changeAdminPassword();
         QCOMPARE(ModalScript::boxes().size(), 1);
         QCOMPARE(ModalScript::boxes()[0].text, kChanged);
         QVERIFY(verifyAdminPassword(storedHash(*w.form), QStringLiteral("again")));
@@ -130,11 +132,12 @@ private slots:
         const QString initial = Settings::read().initialAdminPassword;
         w.form->show();
         // An unfinished read of the table keeps the other connection from writing it.
-        Statement reading(w.form->FDConnection1, QStringLiteral("SELECT * FROM MyTable_Admin"));
+        Statement reading(w.form->customerConnection(),
+                          QStringLiteral("SELECT * FROM MyTable_Admin"));
         QVERIFY(reading.step());
         ModalScript::queuePrompt(initial);
         ModalScript::queuePrompt(QStringLiteral("never stored"));
-        QVERIFY_THROWS_EXCEPTION(StoreError, w.form->N13Click());
+        QVERIFY_THROWS_EXCEPTION(StoreError, w.form->changeAdminPassword());
         reading.reset();
         QVERIFY(ModalScript::boxes().isEmpty());
         QVERIFY(w.form->isVisible());
@@ -143,63 +146,64 @@ private slots:
 
     void compactionKeepsRecordsAndReloadsTheList() {
         test::StartedWindow w;
-        TForm1& f = *w.form;
-        f.FDConnection1.execSQL(QStringLiteral("BEGIN"));
+        MainWindow& f = *w.form;
+        f.customerConnection().execSQL(QStringLiteral("BEGIN"));
         for (int i = 0; i < 3000; ++i)
-            f.FDConnection1.execSQL(
+            f.customerConnection().execSQL(
                 QStringLiteral("INSERT INTO MyTable(客户名称, 备注) VALUES(?, ?)"),
                 {QStringLiteral("客户%1").arg(i), QString(200, QChar(u'备'))});
-        f.FDConnection1.execSQL(QStringLiteral("COMMIT"));
-        f.FDConnection1.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号 > 100"));
-        f.setControlText(f.LabeledEdit_name, QStringLiteral("typed"));
+        f.customerConnection().execSQL(QStringLiteral("COMMIT"));
+        f.customerConnection().execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号 > 100"));
+        f.setControlText(f.control<QLineEdit>("LabeledEdit_name"), QStringLiteral("typed"));
         const qint64 before = QFileInfo(w.dir.databaseFile()).size();
 
-        f.N6Click();
+        f.compactDatabase();
 
         QVERIFY(ModalScript::boxes().isEmpty());
         QVERIFY(QFileInfo(w.dir.databaseFile()).size() < before);
-        QVERIFY(f.FDQuery1->isOpen());
+        QVERIFY(f.customerList()->isOpen());
         QCOMPARE(f.panelText(0), QStringLiteral("共100"));
-        QCOMPARE(f.FDQuery1->text(0, 1), QStringLiteral("客户99"));
-        QCOMPARE(f.controlText(f.LabeledEdit_name), QString());
-        QCOMPARE(f.controlText(f.ComboBox_type), QStringLiteral("客户类型"));
+        QCOMPARE(f.customerList()->text(0, 1), QStringLiteral("客户99"));
+        QCOMPARE(f.controlText(f.control<QLineEdit>("LabeledEdit_name")), QString());
+        QCOMPARE(f.controlText(f.control<QComboBox>("ComboBox_type")), QStringLiteral("客户类型"));
         // Still encrypted with the same key.
         Connection other;
         configureConnection(other, w.dir.databaseFile(), QStringLiteral("not the key"));
-        f.FDConnection1.close();
-        f.FDQuery1->close();
+        f.customerConnection().close();
+        f.customerList()->close();
         QVERIFY_THROWS_EXCEPTION(StoreError, other.open());
     }
 
     void failedCompactionLeavesTheListClosed() {
         test::StartedWindow w;
-        TForm1& f = *w.form;
+        MainWindow& f = *w.form;
         w.add("保留");
         QCOMPARE(f.panelText(0), QStringLiteral("共1"));
-        configureConnection(f.FDConnection2admin, w.dir.databaseFile(),
+        configureConnection(f.adminConnection(), w.dir.databaseFile(),
                             Settings::read().databasePassword);
-        Statement reading(f.FDConnection2admin, QStringLiteral("SELECT * FROM MyTable_Admin"));
+        Statement reading(f.adminConnection(), QStringLiteral("SELECT * FROM MyTable_Admin"));
         QVERIFY(reading.step());
-        QVERIFY_THROWS_EXCEPTION(StoreError, f.N6Click());
+        QVERIFY_THROWS_EXCEPTION(StoreError, f.compactDatabase());
         reading.reset();
-        QVERIFY(!f.FDQuery1->isOpen());
+        QVERIFY(!f.customerList()->isOpen());
         QCOMPARE(f.panelText(0), QStringLiteral("共1"));
-        QCOMPARE(f.DataSource1->rowCount(), 1);  // the closed list's blank row
+        QCOMPARE(f.customerModel()->rowCount(), 1);  // the closed list's blank row
 
         // The report opens the connection again and leaves the grid empty.
-        f.N5Click();
-        QVERIFY(f.FDConnection1.isOpen());
-        QVERIFY(!f.FDQuery1->isOpen());
+        f.showDatabaseInfo();
+        QVERIFY(f.customerConnection().isOpen());
+        QVERIFY(!f.customerList()->isOpen());
         QCOMPARE(w.count(), 1);
     }
 
     void reportShowsTheSectionsAndTheTables() {
         test::StartedWindow w;
-        TForm1& f = *w.form;
-        f.N5Click();
-        f.N5Click();  // a second run replaces the first
-        QCOMPARE(f.PageControl1->currentIndex(), 1);
-        const QStringList lines = f.Memo1->toPlainText().split(QLatin1Char('\n'));
+        MainWindow& f = *w.form;
+        f.showDatabaseInfo();
+        f.showDatabaseInfo();  // a second run replaces the first
+        QCOMPARE(f.control<QTabWidget>("PageControl1")->currentIndex(), 1);
+        const QStringList lines =
+            f.control<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.first(), QStringLiteral("==> 获取连接信息:"));
         QCOMPARE(lines.count(QStringLiteral("==> 获取连接信息:")), 1);
         const QString rule(32, QLatin1Char('='));
@@ -211,7 +215,7 @@ private slots:
         QCOMPARE(lines.mid(tables),
                  (QStringList{"==> 获取数据库中的表名列表:", "MyTable", "MyTable_Admin", "",
                               "==> 获取数据库中的查询名列表:", "MyTable", "MyTable_Admin"}));
-        const QString all = f.Memo1->toPlainText();
+        const QString all = f.control<QPlainTextEdit>("Memo1")->toPlainText();
         QVERIFY(!all.contains(Settings::read().databasePassword));
         QVERIFY(!all.contains(QStringLiteral("$argon2")));
         QVERIFY(!all.contains(QStringLiteral("Not accessible.")));

@@ -108,24 +108,25 @@ struct ListedWindow : StartedWindow {
     explicit ListedWindow(const QStringList& names) {
         for (const QString& name : names) {
             fill({name, QString(), QStringLiteral("0123")});
-            form->setControlText(form->Memo_BeiZhu, name + QStringLiteral(" 备注😀"));
-            form->Button1Click();
+            form->setControlText(form->control<QPlainTextEdit>("Memo_BeiZhu"),
+                                 name + QStringLiteral(" 备注😀"));
+            form->addCustomer();
         }
-        form->Button_RefreshClick();
+        form->refreshList();
     }
 
     // Header and records, each record as the table holds it, in the list's order.
     Grid expectedRows() {
         Grid rows{kHeader};
-        for (int r = 0; r < form->FDQuery1->recordCount(); ++r)
-            rows << row(form->FDQuery1->text(r, 0));
+        for (int r = 0; r < form->customerList()->recordCount(); ++r)
+            rows << row(form->customerList()->text(r, 0));
         return rows;
     }
 };
 
 // Customers 1 to `count` with a name each, inserted with one statement.
-void insertCustomers(TForm1& form, int count) {
-    form.FDConnection1.execSQL(
+void insertCustomers(MainWindow& form, int count) {
+    form.customerConnection().execSQL(
         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
                        "CAST(? AS integer)) "
                        "INSERT INTO MyTable(客户名称, 类型) SELECT '客户' || i, '跟进中' FROM n"),
@@ -178,7 +179,9 @@ private slots:
             return nullptr;
         });
         ListedWindow w({"甲"});
-        QCOMPARE(w.form->ExportDBGrid(w.form->DBGrid1, QStringLiteral("导出数据")), false);
+        QCOMPARE(
+            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
+            false);
         QCOMPARE(ModalScript::boxes().size(), 1);
         const ModalScript::Box box = ModalScript::boxes().constFirst();
         QCOMPARE(box.text, QStringLiteral("Excel没有正确安装！"));
@@ -194,7 +197,7 @@ private slots:
             throw Error(QStringLiteral("没有注册的电子表格程序"));
         });
         StartedWindow w;  // the list is still closed: the warning comes first
-        w.form->Excel1->trigger();
+        w.form->control<QAction>("Excel1")->trigger();
         QCOMPARE(ModalScript::boxes().size(), 1);
         QCOMPARE(ModalScript::boxes().constFirst().text, QStringLiteral("Excel没有正确安装！"));
         QVERIFY(ModalScript::saveDialogs().isEmpty());
@@ -212,9 +215,11 @@ private slots:
         QFETCH(bool, listOpen);
         const auto log = installRecorder();
         StartedWindow w;
-        if (listOpen) w.form->Button_RefreshClick();
+        if (listOpen) w.form->refreshList();
         ModalScript::queueSaveFile(std::nullopt);
-        QCOMPARE(w.form->ExportDBGrid(w.form->DBGrid1, QStringLiteral("导出数据")), true);
+        QCOMPARE(
+            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
+            true);
         QCOMPARE(log->created, 1);
         QCOMPARE(log->calls, QStringList{"release"});
         QVERIFY(ModalScript::boxes().isEmpty());
@@ -224,7 +229,9 @@ private slots:
     void cancelWithTheRealWriterLeavesNoFile() {
         ListedWindow w({"甲", "乙"});
         ModalScript::queueSaveFile(std::nullopt);
-        QCOMPARE(w.form->ExportDBGrid(w.form->DBGrid1, QStringLiteral("导出数据")), true);
+        QCOMPARE(
+            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
+            true);
         QCOMPARE(filesIn(out_->path()), QStringList());
         QVERIFY(ModalScript::boxes().isEmpty());
     }
@@ -233,15 +240,15 @@ private slots:
         const auto log = installRecorder();
         ListedWindow w({"甲"});
         ModalScript::queueSaveFile(outPath("第一次.xls"));
-        w.form->Excel1Click();
-        QCOMPARE(w.form->SaveDialog1->fileName(), outPath("第一次.xls"));
+        w.form->exportToSpreadsheet();
+        QCOMPARE(w.form->control<SaveDialog>("SaveDialog1")->fileName(), outPath("第一次.xls"));
         ModalScript::queueSaveFile(outPath("客户"));  // typed without an extension
-        w.form->Excel1Click();
+        w.form->exportToSpreadsheet();
         ModalScript::queueSaveFile(std::nullopt);
-        w.form->Excel1Click();
+        w.form->exportToSpreadsheet();
         QCOMPARE(ModalScript::saveDialogs(),
                  (QStringList{"导出数据|xls", "导出数据|xls", "导出数据|xls"}));
-        QCOMPARE(w.form->SaveDialog1->filter(), QStringLiteral("xls|*.xls"));
+        QCOMPARE(w.form->control<SaveDialog>("SaveDialog1")->filter(), QStringLiteral("xls|*.xls"));
         QCOMPARE(log->created, 3);
         QVERIFY(log->calls.contains("saveAs " + outPath("第一次.xls")));
         QVERIFY(log->calls.contains("saveAs " + outPath("客户.xls")));
@@ -265,7 +272,9 @@ private slots:
         if (!names.isEmpty()) QCOMPARE(rows[1][1], names.last());  // newest first
         const QString path = outPath("导出数据.xls");
         ModalScript::queueSaveFile(path);
-        QCOMPARE(w.form->ExportDBGrid(w.form->DBGrid1, QStringLiteral("导出数据")), true);
+        QCOMPARE(
+            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
+            true);
         QCOMPARE(log->calls, completeExport(rows, path));
         QCOMPARE(log->cells, 12 + 12 * int(names.size()));
         // The hourglass shows from after the hide to the release.
@@ -292,7 +301,7 @@ private slots:
         ModalScript::queueSaveFile(path);
         QString message;
         try {
-            w.form->ExportDBGrid(w.form->DBGrid1, QStringLiteral("导出数据"));
+            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据"));
         } catch (const Error& e) {
             message = e.message();
         }
@@ -313,7 +322,7 @@ private slots:
         const auto log = installRecorder(true, "saveAs");
         ListedWindow w({"甲"});
         ModalScript::queueSaveFile(outPath("导出数据.xls"));
-        w.form->Excel1->trigger();
+        w.form->control<QAction>("Excel1")->trigger();
         QCOMPARE(ModalScript::boxes().size(), 1);
         const ModalScript::Box box = ModalScript::boxes().constFirst();
         QCOMPARE(box.text, withClosingDot(QStringLiteral("电子表格程序拒绝了：saveAs ") +
@@ -358,7 +367,9 @@ private slots:
             QCOMPARE(rows[1][3], QStringLiteral("0123"));
         }
         ModalScript::queueSaveFile(outPath(chosen));
-        QCOMPARE(w.form->ExportDBGrid(w.form->DBGrid1, QStringLiteral("导出数据")), true);
+        QCOMPARE(
+            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
+            true);
         QCOMPARE(filesIn(out_->path()), QStringList{saved});
 
         const ReadBack book = readWorkbook(outPath(saved));
@@ -377,7 +388,9 @@ private slots:
         const QString path = outPath("导出数据.xls");
         writeFile(path, "an earlier export");
         ModalScript::queueSaveFile(path);
-        QCOMPARE(w.form->ExportDBGrid(w.form->DBGrid1, QStringLiteral("导出数据")), true);
+        QCOMPARE(
+            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
+            true);
         QVERIFY(ModalScript::boxes().isEmpty());
         QCOMPARE(filesIn(out_->path()), QStringList{"导出数据.xls"});
         const QString mismatch = readBackMismatch(readWorkbook(path), w.expectedRows());
@@ -403,7 +416,8 @@ private slots:
             std::optional<WriteProtectedFolder> readOnly;
             if (!missingFolder) readOnly.emplace(out_->path());
             try {
-                w.form->ExportDBGrid(w.form->DBGrid1, QStringLiteral("导出数据"));
+                w.form->exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                   QStringLiteral("导出数据"));
             } catch (const Error& e) {
                 message = e.message();
             }
@@ -424,11 +438,11 @@ private slots:
     void closedListFailsAndSavesNothing() {
         const auto log = installRecorder();
         StartedWindow w;
-        QVERIFY(!w.form->FDQuery1->isOpen());
+        QVERIFY(!w.form->customerList()->isOpen());
         ModalScript::queueSaveFile(outPath("导出数据.xls"));
         QString message;
         try {
-            w.form->ExportDBGrid(w.form->DBGrid1, QStringLiteral("导出数据"));
+            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据"));
         } catch (const Error& e) {
             message = e.message();
         }
@@ -441,7 +455,7 @@ private slots:
     void closedListFromTheMenuShowsTheError() {
         StartedWindow w;  // the real writer
         ModalScript::queueSaveFile(outPath("导出数据.xls"));
-        w.form->Excel1->trigger();
+        w.form->control<QAction>("Excel1")->trigger();
         QCOMPARE(ModalScript::boxes().size(), 1);
         const ModalScript::Box box = ModalScript::boxes().constFirst();
         QCOMPARE(box.text, kClosedList + QLatin1Char('.'));
@@ -449,7 +463,7 @@ private slots:
         QCOMPARE(box.caption, applicationTitle());
         QCOMPARE(filesIn(out_->path()), QStringList());
         QVERIFY(!QGuiApplication::overrideCursor());
-        QVERIFY(!w.form->FDQuery1->isOpen());
+        QVERIFY(!w.form->customerList()->isOpen());
     }
 
     // --- The list afterwards ---
@@ -466,13 +480,16 @@ private slots:
         ListedWindow w({"甲", "乙", "丙", "丁"});
         w.add("刷新后才列出");  // stored, listed by the refresh; the count text stays
         QCOMPARE(w.form->panelText(0), QStringLiteral("共4"));
-        QCOMPARE(w.form->FDQuery1->recordCount(), 5);
-        w.form->FDQuery1->setRecNo(2);
+        QCOMPARE(w.form->customerList()->recordCount(), 5);
+        w.form->customerList()->setRecNo(2);
         ModalScript::queueSaveFile(outPath("导出数据.xls"));
-        QCOMPARE(w.form->ExportDBGrid(w.form->DBGrid1, QStringLiteral("导出数据")), true);
-        QCOMPARE(w.form->FDQuery1->recNo(), 4);
-        QCOMPARE(w.form->FDQuery1->fieldText(QStringLiteral("客户名称")), QStringLiteral("甲"));
-        QCOMPARE(w.form->DBGrid1->currentIndex().row(), 4);
+        QCOMPARE(
+            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
+            true);
+        QCOMPARE(w.form->customerList()->recNo(), 4);
+        QCOMPARE(w.form->customerList()->fieldText(QStringLiteral("客户名称")),
+                 QStringLiteral("甲"));
+        QCOMPARE(w.form->control<QTableView>("DBGrid1")->currentIndex().row(), 4);
         QCOMPARE(w.form->panelText(0), QStringLiteral("共4"));
     }
 
@@ -496,12 +513,14 @@ private slots:
         const auto log = installRecorder(false);
         StartedWindow w;
         insertCustomers(*w.form, records);
-        w.form->Button_RefreshClick();
-        QCOMPARE(w.form->FDQuery1->recordCount(), records);
+        w.form->refreshList();
+        QCOMPARE(w.form->customerList()->recordCount(), records);
         ModalScript::queueSaveFile(outPath(chosen));
         QString message;
         try {
-            QCOMPARE(w.form->ExportDBGrid(w.form->DBGrid1, QStringLiteral("导出数据")), true);
+            QCOMPARE(w.form->exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                        QStringLiteral("导出数据")),
+                     true);
         } catch (const Error& e) {
             message = e.message();
         }
@@ -513,7 +532,7 @@ private slots:
             QCOMPARE(log->lastRow, records + 1);
             QCOMPARE(log->calls.mid(2), (QStringList{"saveAs " + outPath(chosen),
                                                      "closeWorkbook(false)", "quit", "release"}));
-            QCOMPARE(w.form->FDQuery1->recNo(), records - 1);
+            QCOMPARE(w.form->customerList()->recNo(), records - 1);
         } else {
             QCOMPARE(message,
                      QStringLiteral("导出失败：.xls 工作表最多只能容纳 65536 行（表头 1 行 + 65535 "

@@ -3,9 +3,12 @@
 // the Enter rule of the default button, the save dialog's seam, the visual
 // style and Qt's Chinese texts. No command is run here.
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QMap>
+#include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,21 +18,21 @@
 #include "CustomerListModel.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
+#include "MainWindow.h"
 #include "ModalScript.h"
 #include "Query.h"
 #include "SaveDialog.h"
 #include "Style.h"
 #include "Translations.h"
-#include "Unit1.h"
 
 using namespace corvane;
 
 namespace {
 
 // The window with its protected steps reachable.
-class Form : public TForm1 {
+class Form : public MainWindow {
 public:
-    using TForm1::hideMainFormAndTerminate;
+    using MainWindow::hideMainFormAndTerminate;
 };
 
 QString accessibleName(QObject* object) {
@@ -90,6 +93,89 @@ private slots:
         ModalScript::end();
         QCOMPARE(unused, 0);
         QCOMPARE(unanswered, 0);
+    }
+
+    // Tests, the style sheet and accessibility tools find the window's parts
+    // by these names: each must still name exactly one object of the window.
+    void layoutObjectNamesAreUnchanged() {
+        const QStringList names = {
+            "ClientArea",
+            "PageControl1",
+            "TabSheet1",
+            "TabSheet2",
+            "TabSheet3",
+            "GroupBox1",
+            "GroupBox2",
+            "GroupBox3",
+            "GroupBox6",
+            "LabeledEdit_name",
+            "LabeledEdit_nameLabel",
+            "LabeledEdit_linkman",
+            "LabeledEdit_linkmanLabel",
+            "LabeledEdit_Contact",
+            "LabeledEdit_ContactLabel",
+            "ComboBox_Customerchannel",
+            "ComboBox_Level",
+            "ComboBox_enterprise",
+            "ComboBox_industry",
+            "ComboBox_Position",
+            "ComboBox_type",
+            "LabeledEdit_EditTime",
+            "Edit_ID",
+            "Label1",
+            "Memo_BeiZhu",
+            "ComboBox_SearchKey",
+            "Button_Search",
+            "Button_Refresh",
+            "Button1",
+            "Button2",
+            "DBGrid1",
+            "Memo1",
+            "Label7",
+            "Edit_SoftVer",
+            "StatusBar1",
+            "StatusBar1Panel0",
+            "StatusBar1Panel1",
+            "StatusBar1Panel2",
+            "MainMenu1",
+            "N8",
+            "N13",
+            "N12",
+            "N9",
+            "N7",
+            "N14",
+            "N6",
+            "N5",
+            "N16",
+            "Excel1",
+            "N10",
+            "N11",
+            "N20",
+            "PopupMenu1",
+            "N17",
+            "N18",
+            "N19",
+            "N1",
+            "N2",
+            "N3",
+            "N4",
+            "Timer1",
+            "SaveDialog1",
+            "FDQuery1",
+            "FDQuery2admin",
+            "DataSource1",
+            "DataSource2admin",
+        };
+        QMap<QString, int> seen;
+        for (const QObject* object : form->findChildren<QObject*>()) {
+            // A menu and the action that opens it share their name.
+            if (qobject_cast<const QAction*>(object) && object->parent() &&
+                qobject_cast<const QMenu*>(object->parent()))
+                continue;
+            ++seen[object->objectName()];
+        }
+        QCOMPARE(form->objectName(), QStringLiteral("Form1"));
+        for (const QString& name : names) QVERIFY2(seen.value(name) == 1, qPrintable(name));
     }
 
     void controls_data() {
@@ -198,15 +284,19 @@ private slots:
     }
 
     void memosScrollAndWrap() {
-        QCOMPARE(form->Memo_BeiZhu->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(form->Memo_BeiZhu->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        QVERIFY(form->Memo_BeiZhu->tabChangesFocus());
-        QCOMPARE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(form->Label1->buddy(), form->Memo_BeiZhu);
+        QCOMPARE(form->control<QPlainTextEdit>("Memo_BeiZhu")->verticalScrollBarPolicy(),
+                 Qt::ScrollBarAlwaysOn);
+        QCOMPARE(form->control<QPlainTextEdit>("Memo_BeiZhu")->lineWrapMode(),
+                 QPlainTextEdit::WidgetWidth);
+        QVERIFY(form->control<QPlainTextEdit>("Memo_BeiZhu")->tabChangesFocus());
+        QCOMPARE(form->control<QPlainTextEdit>("Memo1")->verticalScrollBarPolicy(),
+                 Qt::ScrollBarAlwaysOn);
+        QCOMPARE(form->control<QLabel>("Label1")->buddy(),
+                 form->control<QPlainTextEdit>("Memo_BeiZhu"));
     }
 
     void tabsInOrder() {
-        QTabWidget* tabs = form->PageControl1;
+        QTabWidget* tabs = form->control<QTabWidget>("PageControl1");
         QCOMPARE(tabs->objectName(), QStringLiteral("PageControl1"));
         QCOMPARE(tabs->count(), 3);
         const QStringList names = {"TabSheet1", "TabSheet3", "TabSheet2"};
@@ -217,19 +307,24 @@ private slots:
         }
         QCOMPARE(tabs->currentIndex(), 0);
         form->selectTab(1);
-        QCOMPARE(tabs->currentWidget(), form->TabSheet3);
+        QCOMPARE(tabs->currentWidget(), form->control<QWidget>("TabSheet3"));
     }
 
     void frames() {
-        QCOMPARE(form->GroupBox1->title(), QString());
-        QCOMPARE(form->GroupBox6->title(), QString());
-        QCOMPARE(form->GroupBox2->title(), QString());
-        QCOMPARE(form->GroupBox3->title(), QString());
-        QCOMPARE(form->GroupBox1->parentWidget(), form->TabSheet1);
-        QCOMPARE(form->GroupBox3->parentWidget(), form->TabSheet3);
-        QCOMPARE(form->DBGrid1->parentWidget(), form->GroupBox2);
-        QCOMPARE(form->Memo1->parentWidget(), form->GroupBox3);
-        QCOMPARE(form->Label7->parentWidget(), form->TabSheet2);
+        QCOMPARE(form->control<QGroupBox>("GroupBox1")->title(), QString());
+        QCOMPARE(form->control<QGroupBox>("GroupBox6")->title(), QString());
+        QCOMPARE(form->control<QGroupBox>("GroupBox2")->title(), QString());
+        QCOMPARE(form->control<QGroupBox>("GroupBox3")->title(), QString());
+        QCOMPARE(form->control<QGroupBox>("GroupBox1")->parentWidget(),
+                 form->control<QWidget>("TabSheet1"));
+        QCOMPARE(form->control<QGroupBox>("GroupBox3")->parentWidget(),
+                 form->control<QWidget>("TabSheet3"));
+        QCOMPARE(form->control<QTableView>("DBGrid1")->parentWidget(),
+                 form->control<QGroupBox>("GroupBox2"));
+        QCOMPARE(form->control<QPlainTextEdit>("Memo1")->parentWidget(),
+                 form->control<QGroupBox>("GroupBox3"));
+        QCOMPARE(form->control<QLabel>("Label7")->parentWidget(),
+                 form->control<QWidget>("TabSheet2"));
     }
 
     void window() {
@@ -240,44 +335,47 @@ private slots:
         QCOMPARE(form->font().pointSize(), 8);
         QCOMPARE(form->font().families().value(0), QStringLiteral("Tahoma"));
         QVERIFY(form->font().families().contains(QStringLiteral("Noto Sans CJK SC")));
-        QCOMPARE(form->Label7->font().pointSize(), 14);
-        QCOMPARE(form->Label7->font().families().value(0), QStringLiteral("Tahoma"));
-        QVERIFY(form->menuBar() == form->MainMenu1);
+        QCOMPARE(form->control<QLabel>("Label7")->font().pointSize(), 14);
+        QCOMPARE(form->control<QLabel>("Label7")->font().families().value(0),
+                 QStringLiteral("Tahoma"));
+        QVERIFY(form->menuBar() == form->control<QMenuBar>("MainMenu1"));
 
         showForm();
         // Client area: the tabs and the status bar; the menu bar is on top of it.
         QCOMPARE(form->centralWidget()->size(), QSize(875, 516));
-        QCOMPARE(form->StatusBar1->size(), QSize(875, 19));
-        QCOMPARE(form->GroupBox1->height(), 239);
-        QCOMPARE(form->GroupBox6->height(), 50);
-        QCOMPARE(form->GroupBox1->width(), form->TabSheet1->width());
-        QCOMPARE(form->GroupBox2->geometry().bottom(), form->TabSheet1->height() - 1);
+        QCOMPARE(form->control<QStatusBar>("StatusBar1")->size(), QSize(875, 19));
+        QCOMPARE(form->control<QGroupBox>("GroupBox1")->height(), 239);
+        QCOMPARE(form->control<QGroupBox>("GroupBox6")->height(), 50);
+        QCOMPARE(form->control<QGroupBox>("GroupBox1")->width(),
+                 form->control<QWidget>("TabSheet1")->width());
+        QCOMPARE(form->control<QGroupBox>("GroupBox2")->geometry().bottom(),
+                 form->control<QWidget>("TabSheet1")->height() - 1);
         const QPoint offCentre =
             form->frameGeometry().center() - form->screen()->availableGeometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 40, "the window opens centred");
     }
 
     void components() {
-        QCOMPARE(form->FDConnection1.name(), QStringLiteral("FDConnection1"));
-        QCOMPARE(form->FDConnection2admin.name(), QStringLiteral("FDConnection2admin"));
-        QCOMPARE(form->FDQuery1->name(), QStringLiteral("FDQuery1"));
-        QCOMPARE(form->FDQuery1->connection(), &form->FDConnection1);
-        QCOMPARE(form->FDQuery2admin->name(), QStringLiteral("FDQuery2admin"));
-        QCOMPARE(form->FDQuery2admin->connection(), &form->FDConnection2admin);
-        QVERIFY(!form->FDQuery1->isOpen());
-        QVERIFY(!form->FDQuery2admin->isOpen());
-        QVERIFY(!form->FDConnection1.isOpen());
-        QCOMPARE(form->DataSource1->query(), form->FDQuery1);
-        QCOMPARE(form->DataSource2admin->query(), form->FDQuery2admin);
-        QCOMPARE(form->DBGrid1->model(), form->DataSource1);
-        QCOMPARE(form->Timer1->interval(), 1000);
-        QVERIFY(form->Timer1->isActive());
-        QCOMPARE(form->SaveDialog1->filter(), QStringLiteral("xls|*.xls"));
+        QCOMPARE(form->customerConnection().name(), QStringLiteral("FDConnection1"));
+        QCOMPARE(form->adminConnection().name(), QStringLiteral("FDConnection2admin"));
+        QCOMPARE(form->customerList()->name(), QStringLiteral("FDQuery1"));
+        QCOMPARE(form->customerList()->connection(), &form->customerConnection());
+        QCOMPARE(form->adminList()->name(), QStringLiteral("FDQuery2admin"));
+        QCOMPARE(form->adminList()->connection(), &form->adminConnection());
+        QVERIFY(!form->customerList()->isOpen());
+        QVERIFY(!form->adminList()->isOpen());
+        QVERIFY(!form->customerConnection().isOpen());
+        QCOMPARE(form->customerModel()->query(), form->customerList());
+        QCOMPARE(form->adminModel()->query(), form->adminList());
+        QCOMPARE(form->control<QTableView>("DBGrid1")->model(), form->customerModel());
+        QCOMPARE(form->control<QTimer>("Timer1")->interval(), 1000);
+        QVERIFY(form->control<QTimer>("Timer1")->isActive());
+        QCOMPARE(form->control<SaveDialog>("SaveDialog1")->filter(), QStringLiteral("xls|*.xls"));
         QCOMPARE(form->defaultButton(), nullptr);
     }
 
     void grid() {
-        QTableView* grid = form->DBGrid1;
+        QTableView* grid = form->control<QTableView>("DBGrid1");
         QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(grid->selectionMode(), QAbstractItemView::SingleSelection);
         QVERIFY(!grid->horizontalHeader()->isHidden());
@@ -286,8 +384,8 @@ private slots:
 
         showForm();
         emit grid->customContextMenuRequested(QPoint(10, 10));
-        QTRY_VERIFY(form->PopupMenu1->isVisible());
-        form->PopupMenu1->hide();
+        QTRY_VERIFY(form->control<QMenu>("PopupMenu1")->isVisible());
+        form->control<QMenu>("PopupMenu1")->hide();
     }
 
     void mainMenu_data() {
@@ -329,8 +427,10 @@ private slots:
     }
 
     void mainMenuEntriesInOrder() {
-        QCOMPARE(actionNames(form->MainMenu1), (QStringList{"N8", "N9", "N16", "N10"}));
-        QCOMPARE(actionTexts(form->MainMenu1), (QStringList{"菜单", "工具", "导出", "关于"}));
+        QCOMPARE(actionNames(form->control<QMenuBar>("MainMenu1")),
+                 (QStringList{"N8", "N9", "N16", "N10"}));
+        QCOMPARE(actionTexts(form->control<QMenuBar>("MainMenu1")),
+                 (QStringList{"菜单", "工具", "导出", "关于"}));
     }
 
     void menusHaveNoShortcutsAcceleratorsOrSeparators() {
@@ -353,7 +453,8 @@ private slots:
         QCOMPARE(form->panelText(2), QString());
         showForm();
         const QList<QLabel*> panels =
-            form->StatusBar1->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+            form->control<QStatusBar>("StatusBar1")
+                ->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         QCOMPARE(panels.size(), 3);
         QCOMPARE(panels[0]->width(), 200);
         QCOMPARE(panels[1]->width(), 300);
@@ -383,8 +484,8 @@ private slots:
                                    "DBGrid1",           "Button_Search",
                                    "Button_Refresh",    "Button1",
                                    "Button2",           "ComboBox_SearchKey"};
-        form->LabeledEdit_name->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form->LabeledEdit_name);
+        form->control<QLineEdit>("LabeledEdit_name")->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form->control<QLineEdit>("LabeledEdit_name"));
         for (int i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(QApplication::focusWidget());
@@ -418,24 +519,24 @@ private slots:
                                            "Button2"};
         QList<QRect> before;
         for (const QString& name : fixedControls) before << control(name)->geometry();
-        const QSize group1 = form->GroupBox1->size();
-        const QSize group6 = form->GroupBox6->size();
-        const QSize group2 = form->GroupBox2->size();
-        const QSize grid = form->DBGrid1->size();
+        const QSize group1 = form->control<QGroupBox>("GroupBox1")->size();
+        const QSize group6 = form->control<QGroupBox>("GroupBox6")->size();
+        const QSize group2 = form->control<QGroupBox>("GroupBox2")->size();
+        const QSize grid = form->control<QTableView>("DBGrid1")->size();
         form->selectTab(1);
-        const QSize memo1 = form->Memo1->size();
+        const QSize memo1 = form->control<QPlainTextEdit>("Memo1")->size();
         form->selectTab(0);
 
         form->resize(form->width() + 200, form->height() + 150);
-        QTRY_COMPARE(form->GroupBox2->height(), group2.height() + 150);
-        QCOMPARE(form->GroupBox1->size(), group1 + QSize(200, 0));
-        QCOMPARE(form->GroupBox6->size(), group6 + QSize(200, 0));
-        QCOMPARE(form->GroupBox2->width(), group2.width() + 200);
-        QCOMPARE(form->DBGrid1->size(), grid + QSize(200, 150));
+        QTRY_COMPARE(form->control<QGroupBox>("GroupBox2")->height(), group2.height() + 150);
+        QCOMPARE(form->control<QGroupBox>("GroupBox1")->size(), group1 + QSize(200, 0));
+        QCOMPARE(form->control<QGroupBox>("GroupBox6")->size(), group6 + QSize(200, 0));
+        QCOMPARE(form->control<QGroupBox>("GroupBox2")->width(), group2.width() + 200);
+        QCOMPARE(form->control<QTableView>("DBGrid1")->size(), grid + QSize(200, 150));
         for (int i = 0; i < fixedControls.size(); ++i)
             QCOMPARE(control(fixedControls[i])->geometry(), before[i]);
         form->selectTab(1);
-        QTRY_COMPARE(form->Memo1->size(), memo1 + QSize(200, 150));
+        QTRY_COMPARE(form->control<QPlainTextEdit>("Memo1")->size(), memo1 + QSize(200, 150));
     }
 
     void accessibleNames_data() {
@@ -472,7 +573,7 @@ private slots:
     }
 
     void dropDownBoxesAreNamedByTheirFieldAndValuedByTheirText() {
-        QComboBox* combo = form->ComboBox_Customerchannel;
+        QComboBox* combo = form->control<QComboBox>("ComboBox_Customerchannel");
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(combo);
         QVERIFY(accessible);
         QCOMPARE(accessible->role(), QAccessible::ComboBox);
@@ -500,7 +601,7 @@ private slots:
                                                               widget->metaObject()->className())));
         }
         // Every entry and item of the two menus.
-        QList<QAction*> actions = form->MainMenu1->actions();
+        QList<QAction*> actions = form->control<QMenuBar>("MainMenu1")->actions();
         for (QMenu* menu : form->findChildren<QMenu*>()) {
             if (!menu->objectName().isEmpty()) actions += menu->actions();
         }
@@ -569,21 +670,23 @@ private slots:
     }
 
     void memoLinesAreJoinedByCarriageReturnAndLineFeed() {
-        form->Memo_BeiZhu->setPlainText(QStringLiteral("一\n二\n三"));
-        QCOMPARE(form->controlText(form->Memo_BeiZhu), QStringLiteral("一\r\n二\r\n三"));
+        form->control<QPlainTextEdit>("Memo_BeiZhu")->setPlainText(QStringLiteral("一\n二\n三"));
+        QCOMPARE(form->controlText(form->control<QPlainTextEdit>("Memo_BeiZhu")),
+                 QStringLiteral("一\r\n二\r\n三"));
     }
 
     void reportLines() {
         form->appendReportLine(QStringLiteral("第一行"));
         form->appendReportLines({QStringLiteral("二"), QStringLiteral("三")});
-        QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("第一行\n二\n三"));
+        QCOMPARE(form->control<QPlainTextEdit>("Memo1")->toPlainText(),
+                 QStringLiteral("第一行\n二\n三"));
         form->clearReport();
-        QCOMPARE(form->Memo1->toPlainText(), QString());
+        QCOMPARE(form->control<QPlainTextEdit>("Memo1")->toPlainText(), QString());
     }
 
     void typedTextIsAValueNotANewItem() {
         showForm();
-        QComboBox* combo = form->ComboBox_industry;
+        QComboBox* combo = form->control<QComboBox>("ComboBox_industry");
         combo->setFocus();
         combo->lineEdit()->selectAll();
         QTest::keyClicks(combo, "abc");
@@ -609,10 +712,11 @@ private slots:
         QFETCH(bool, withDefault);
         QFETCH(int, searchClicks);
         showForm();
-        if (withDefault) form->makeDefaultButton(form->Button_Search);
-        QCOMPARE(form->defaultButton(), withDefault ? form->Button_Search : nullptr);
-        QCOMPARE(form->Button_Search->isDefault(), withDefault);
-        QSignalSpy clicked(form->Button_Search, &QPushButton::clicked);
+        if (withDefault) form->makeDefaultButton(form->control<QPushButton>("Button_Search"));
+        QCOMPARE(form->defaultButton(),
+                 withDefault ? form->control<QPushButton>("Button_Search") : nullptr);
+        QCOMPARE(form->control<QPushButton>("Button_Search")->isDefault(), withDefault);
+        QSignalSpy clicked(form->control<QPushButton>("Button_Search"), &QPushButton::clicked);
         QWidget* widget = control(focus);
         widget->setFocus();
         QTest::keyClick(widget, Qt::Key_Return);
@@ -623,14 +727,15 @@ private slots:
 
     void enterInTheMemoStartsANewLine() {
         showForm();
-        form->makeDefaultButton(form->Button_Search);
-        QSignalSpy clicked(form->Button_Search, &QPushButton::clicked);
-        form->Memo_BeiZhu->setFocus();
-        QTest::keyClicks(form->Memo_BeiZhu, "ab");
-        QTest::keyClick(form->Memo_BeiZhu, Qt::Key_Return);
-        QTest::keyClicks(form->Memo_BeiZhu, "c");
+        form->makeDefaultButton(form->control<QPushButton>("Button_Search"));
+        QSignalSpy clicked(form->control<QPushButton>("Button_Search"), &QPushButton::clicked);
+        form->control<QPlainTextEdit>("Memo_BeiZhu")->setFocus();
+        QTest::keyClicks(form->control<QPlainTextEdit>("Memo_BeiZhu"), "ab");
+        QTest::keyClick(form->control<QPlainTextEdit>("Memo_BeiZhu"), Qt::Key_Return);
+        QTest::keyClicks(form->control<QPlainTextEdit>("Memo_BeiZhu"), "c");
         QCOMPARE(clicked.size(), 0);
-        QCOMPARE(form->controlText(form->Memo_BeiZhu), QStringLiteral("ab\r\nc"));
+        QCOMPARE(form->controlText(form->control<QPlainTextEdit>("Memo_BeiZhu")),
+                 QStringLiteral("ab\r\nc"));
     }
 
     void enterOnAFocusedButtonClicksIt_data() {
@@ -642,22 +747,23 @@ private slots:
     void enterOnAFocusedButtonClicksIt() {
         QFETCH(bool, withDefault);
         showForm();
-        if (withDefault) form->makeDefaultButton(form->Button_Search);
-        QSignalSpy search(form->Button_Search, &QPushButton::clicked);
-        QSignalSpy refresh(form->Button_Refresh, &QPushButton::clicked);
-        form->Button_Refresh->setFocus();
-        QTest::keyClick(form->Button_Refresh, Qt::Key_Return);
+        if (withDefault) form->makeDefaultButton(form->control<QPushButton>("Button_Search"));
+        QSignalSpy search(form->control<QPushButton>("Button_Search"), &QPushButton::clicked);
+        QSignalSpy refresh(form->control<QPushButton>("Button_Refresh"), &QPushButton::clicked);
+        form->control<QPushButton>("Button_Refresh")->setFocus();
+        QTest::keyClick(form->control<QPushButton>("Button_Refresh"), Qt::Key_Return);
         QCOMPARE(refresh.size(), 1);
         QCOMPARE(search.size(), 0);
     }
 
     void siteHostOnTheAboutTab() {
         form->setLinks(QStringLiteral("www.example.com"), QStringLiteral("tencent://chat"));
-        QCOMPARE(form->siteHost, QStringLiteral("www.example.com"));
-        QCOMPARE(form->contactLink, QStringLiteral("tencent://chat"));
-        QCOMPARE(form->Label7->text(), QStringLiteral("www.example.com"));
-        QCOMPARE(form->Label7->pos(), QPoint(352, 205));
-        QVERIFY(form->Label7->width() >= form->Label7->sizeHint().width());
+        QCOMPARE(form->siteHost(), QStringLiteral("www.example.com"));
+        QCOMPARE(form->contactLink(), QStringLiteral("tencent://chat"));
+        QCOMPARE(form->control<QLabel>("Label7")->text(), QStringLiteral("www.example.com"));
+        QCOMPARE(form->control<QLabel>("Label7")->pos(), QPoint(352, 205));
+        QVERIFY(form->control<QLabel>("Label7")->width() >=
+                form->control<QLabel>("Label7")->sizeHint().width());
     }
 
     void hiddenMainFormIsNeverShown() {
@@ -699,7 +805,7 @@ private slots:
         QFETCH(std::optional<QString>, answer);
         QFETCH(bool, accepted);
         QFETCH(QString, fileName);
-        SaveDialog* dialog = form->SaveDialog1;
+        SaveDialog* dialog = form->control<SaveDialog>("SaveDialog1");
         dialog->setDefaultExt(QStringLiteral("xls"));
         dialog->setFileName(QStringLiteral("导出数据"));
         ModalScript::queueSaveFile(answer);
@@ -720,12 +826,12 @@ private slots:
 
         showForm();
         // The buttons are drawn in deep blue with white captions.
-        const QImage button = form->Button_Search->grab().toImage();
+        const QImage button = form->control<QPushButton>("Button_Search")->grab().toImage();
         const QColor face = button.pixelColor(4, button.height() / 2);
         QVERIFY2(face.blue() > face.red() + 60, qPrintable(face.name()));
         QVERIFY(face.lightness() < 128);
         // Edit boxes stay white: dark text keeps its contrast.
-        const QImage edit = form->LabeledEdit_name->grab().toImage();
+        const QImage edit = form->control<QLineEdit>("LabeledEdit_name")->grab().toImage();
         QCOMPARE(edit.pixelColor(edit.width() / 2, edit.height() / 2), QColor(Qt::white));
     }
 

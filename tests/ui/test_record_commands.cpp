@@ -20,7 +20,7 @@ private slots:
         w.fill({"客户甲", "联系人乙", "0123", "总经理", "朋友介绍", "跟进中", "外资企业", "金融",
                 "★★★★", "第一行\r\n第二行\r\n\r\n"});
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        w.form->Button1Click();
+        w.form->addCustomer();
         const QStringList row = w.row("1");
         QCOMPARE(row.mid(0, 9), (QStringList{"1", "客户甲", "联系人乙", "0123", "总经理",
                                              "朋友介绍", "跟进中", "外资企业", "金融"}));
@@ -36,27 +36,27 @@ private slots:
 
     void addRightAfterAFirstStartStoresTheShownTexts() {
         test::StartedWindow w;
-        QVERIFY(!w.form->FDQuery1->isOpen());
-        w.form->Button1Click();
+        QVERIFY(!w.form->customerList()->isOpen());
+        w.form->addCustomer();
         QCOMPARE(w.row("1").mid(1, 8),
                  (QStringList{"", "", "", "职位", "电话营销", "未成交", "企业类别", "行业类别"}));
         QCOMPARE(w.row("1")[10], QStringLiteral("★★"));
         // The change was stored; the list, never opened before, is opened
         // instead of reporting a closed list.
         QVERIFY(ModalScript::boxes().isEmpty());
-        QVERIFY(w.form->FDQuery1->isOpen());
+        QVERIFY(w.form->customerList()->isOpen());
         QCOMPARE(w.form->panelText(0), QStringLiteral("共1"));
     }
 
     void addTwiceGivesTwoRecordsAndKeepsTheCountText() {
         test::StartedWindow w;
-        w.form->Button_RefreshClick();
+        w.form->refreshList();
         QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
         w.add("同名");
         w.add("同名");
         QCOMPARE(w.count(), 2);
         QCOMPARE(w.listedNames(), (QStringList{"同名", "同名"}));
-        QCOMPARE(w.form->FDQuery1->text(0, 0), QStringLiteral("2"));
+        QCOMPARE(w.form->customerList()->text(0, 0), QStringLiteral("2"));
         QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
     }
 
@@ -81,30 +81,30 @@ private slots:
         QFETCH(QString, listed);
         test::StartedWindow w;
         w.fill({entered, entered, entered});
-        w.form->setControlText(w.form->Memo_BeiZhu, entered);
-        w.form->Button1Click();
+        w.form->setControlText(w.form->control<QPlainTextEdit>("Memo_BeiZhu"), entered);
+        w.form->addCustomer();
         const QStringList row = w.row("1");
         QCOMPARE(row[1], listed);
         QCOMPARE(row[2], listed);
         QCOMPARE(row[3], listed);
-        QCOMPARE(w.form->FDQuery1->fieldText(QStringLiteral("客户名称")), listed);
-        QCOMPARE(w.form->FDQuery1->fieldText(QStringLiteral("备注")), listed);
+        QCOMPARE(w.form->customerList()->fieldText(QStringLiteral("客户名称")), listed);
+        QCOMPARE(w.form->customerList()->fieldText(QStringLiteral("备注")), listed);
     }
 
     void editOverwritesTheLoadedRecord() {
         test::StartedWindow w;
         w.add("旧名");
         w.add("别的");
-        w.form->setControlText(w.form->Edit_ID, QStringLiteral("1"));
+        w.form->setControlText(w.form->control<QLineEdit>("Edit_ID"), QStringLiteral("1"));
         w.fill({"新名", "新联系人", "010-1234", "老板", "搜索引擎", "已成交", "民营企业", "医院",
                 "★", "新备注"});
-        w.form->Button2Click();
+        w.form->editCustomer();
         const QStringList row = w.row("1");
         QCOMPARE(row.mid(0, 9), (QStringList{"1", "新名", "新联系人", "010-1234", "老板",
                                              "搜索引擎", "已成交", "民营企业", "医院"}));
         QCOMPARE(row.mid(10), (QStringList{"★", "新备注"}));
         QCOMPARE(w.row("2")[1], QStringLiteral("别的"));
-        QCOMPARE(w.form->FDQuery1->text(1, 1), QStringLiteral("新名"));
+        QCOMPARE(w.form->customerList()->text(1, 1), QStringLiteral("新名"));
     }
 
     void editWithoutAValidKeyChangesNothing_data() {
@@ -119,9 +119,10 @@ private slots:
         test::StartedWindow w;
         w.add("原样");
         const QStringList before = w.row("1");
-        w.form->setControlText(w.form->Edit_ID, key);
-        w.form->setControlText(w.form->LabeledEdit_name, QStringLiteral("改了"));
-        w.form->Button2Click();
+        w.form->setControlText(w.form->control<QLineEdit>("Edit_ID"), key);
+        w.form->setControlText(w.form->control<QLineEdit>("LabeledEdit_name"),
+                               QStringLiteral("改了"));
+        w.form->editCustomer();
         QCOMPARE(w.row("1"), before);
         QVERIFY(ModalScript::boxes().isEmpty());
     }
@@ -130,27 +131,27 @@ private slots:
         test::StartedWindow w;
         for (const char* name : {"一", "二", "三"}) w.add(name);
         QCOMPARE(w.listedNames(), (QStringList{"三", "二", "一"}));
-        w.form->FDQuery1->setRecNo(1);
-        w.form->N4Click();
+        w.form->customerList()->setRecNo(1);
+        w.form->deleteSelectedCustomer();
         QCOMPARE(w.listedNames(), (QStringList{"三", "一"}));
-        QCOMPARE(w.form->FDQuery1->recNo(), 1);  // the same row number
-        w.form->N4Click();
+        QCOMPARE(w.form->customerList()->recNo(), 1);  // the same row number
+        w.form->deleteSelectedCustomer();
         QCOMPARE(w.listedNames(), QStringList{"三"});
-        QCOMPARE(w.form->FDQuery1->recNo(), 0);  // fewer rows: the last one
+        QCOMPARE(w.form->customerList()->recNo(), 0);  // fewer rows: the last one
         QCOMPARE(w.count(), 1);
     }
 
     void deleteSelectedOnAnEmptyOrClosedListDeletesNothing() {
         test::StartedWindow w;
         try {
-            w.form->N4Click();
+            w.form->deleteSelectedCustomer();
             QFAIL("no error on a closed list");
         } catch (const Error& e) {
             QCOMPARE(e.message(), QStringLiteral("FDQuery1: Field '序号' not found"));
         }
-        w.form->Button_RefreshClick();
+        w.form->refreshList();
         try {
-            w.form->N4Click();
+            w.form->deleteSelectedCustomer();
             QFAIL("no error on an empty list");
         } catch (const StoreError& e) {
             QCOMPARE(e.message(), QStringLiteral("near \"=\": syntax error"));
@@ -162,7 +163,7 @@ private slots:
         w.add("甲");
         w.add("乙");
         ModalScript::queueButton(QMessageBox::Cancel);
-        w.form->N14Click();
+        w.form->deleteAllCustomers();
         QCOMPARE(w.count(), 2);
         QCOMPARE(ModalScript::boxes().size(), 1);
         const ModalScript::Box box = ModalScript::boxes().first();
@@ -172,27 +173,29 @@ private slots:
         QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
 
         ModalScript::queueButton(QMessageBox::Ok);
-        w.form->N14Click();
+        w.form->deleteAllCustomers();
         QCOMPARE(w.count(), 0);
-        QCOMPARE(w.form->FDQuery1->recordCount(), 0);
-        QCOMPARE(w.form->FDConnection1.execSQLScalar("SELECT count(*) FROM MyTable_Admin"),
+        QCOMPARE(w.form->customerList()->recordCount(), 0);
+        QCOMPARE(w.form->customerConnection().execSQLScalar("SELECT count(*) FROM MyTable_Admin"),
                  std::optional<QString>("1"));
         w.add("丙");
-        QCOMPARE(w.form->FDQuery1->text(0, 0), QStringLiteral("3"));
+        QCOMPARE(w.form->customerList()->text(0, 0), QStringLiteral("3"));
     }
 
     void changesRefreshASearchListing() {
         test::StartedWindow w;
         w.add("目标");
         w.add("其他");
-        w.form->setControlText(w.form->ComboBox_SearchKey, QStringLiteral("目标"));
-        w.form->Button_SearchClick();
+        w.form->setControlText(w.form->control<QComboBox>("ComboBox_SearchKey"),
+                               QStringLiteral("目标"));
+        w.form->searchCustomers();
         QCOMPARE(w.listedNames(), QStringList{"目标"});
         w.add("不相干");
         QCOMPARE(w.listedNames(), QStringList{"目标"});
-        w.form->setControlText(w.form->Edit_ID, QStringLiteral("1"));
-        w.form->setControlText(w.form->LabeledEdit_name, QStringLiteral("改名"));
-        w.form->Button2Click();
+        w.form->setControlText(w.form->control<QLineEdit>("Edit_ID"), QStringLiteral("1"));
+        w.form->setControlText(w.form->control<QLineEdit>("LabeledEdit_name"),
+                               QStringLiteral("改名"));
+        w.form->editCustomer();
         QCOMPARE(w.listedNames(), QStringList());
         QCOMPARE(w.form->panelText(0), QStringLiteral("共1"));
     }

@@ -9,12 +9,12 @@
 #include "Connection.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "MainWindow.h"
 #include "ModalScript.h"
 #include "Query.h"
 #include "ScriptedTest.h"
 #include "Settings.h"
 #include "TestSupport.h"
-#include "Unit1.h"
 
 using namespace corvane;
 
@@ -47,8 +47,8 @@ class TestStartup : public test::ScriptedTest {
 private slots:
     void firstStartCreatesTheFileAndShowsThePassword() {
         test::ScratchDir dir;
-        TForm1 form;
-        form.FormCreate();
+        MainWindow form;
+        form.startUp();
 
         QVERIFY(!form.mainFormHidden());
         QCOMPARE(form.windowTitle(), QStringLiteral("Corvane1.0"));
@@ -60,10 +60,10 @@ private slots:
         QCOMPARE(box.caption, QStringLiteral("Corvane"));
         QCOMPARE(box.icon, BoxIcon::None);
         QVERIFY(ModalScript::prompts().isEmpty());
-        QVERIFY(!form.FDQuery1->isOpen());
+        QVERIFY(!form.customerList()->isOpen());
         QCOMPARE(form.panelText(0), QString());
-        QVERIFY(form.FDConnection1.isOpen());
-        QVERIFY(!form.FDConnection2admin.isOpen());
+        QVERIFY(form.customerConnection().isOpen());
+        QVERIFY(!form.adminConnection().isOpen());
 
         // The stored password is a hash of the initial password, never the text.
         Connection check;
@@ -77,8 +77,8 @@ private slots:
         test::ScratchDir dir;
         makeDatabase(dir, QStringLiteral("Secret1"));
         ModalScript::queuePrompt(QStringLiteral("Secret1"));
-        TForm1 form;
-        form.FormCreate();
+        MainWindow form;
+        form.startUp();
 
         QVERIFY(!form.mainFormHidden());
         QCOMPARE(ModalScript::prompts().size(), 1);
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(prompt.prompt, QStringLiteral("输入管理密码"));
         QCOMPARE(prompt.passwordChar, QLatin1Char('*'));
         QVERIFY(ModalScript::boxes().isEmpty());
-        QVERIFY(form.FDQuery1->isOpen());
+        QVERIFY(form.customerList()->isOpen());
         QCOMPARE(form.panelText(0), QStringLiteral("共0"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Corvane1.0"));
     }
@@ -112,16 +112,16 @@ private slots:
         makeDatabase(dir, stored);
         const QByteArray before = fileBytes(dir.databaseFile());
         ModalScript::queuePrompt(entry);
-        TForm1 form;
-        form.FormCreate();
+        MainWindow form;
+        form.startUp();
 
         QVERIFY(form.mainFormHidden());
         QCOMPARE(ModalScript::boxes().size(), 1);
         QCOMPARE(ModalScript::boxes().first().text, QStringLiteral("密码验证错误."));
         QCOMPARE(ModalScript::boxes().first().icon, BoxIcon::None);
-        QVERIFY(!form.FDConnection1.isOpen());
-        QVERIFY(!form.FDQuery1->isOpen());
-        form.FDConnection2admin.close();
+        QVERIFY(!form.customerConnection().isOpen());
+        QVERIFY(!form.customerList()->isOpen());
+        form.adminConnection().close();
         QCOMPARE(fileBytes(dir.databaseFile()), before);
     }
 
@@ -136,8 +136,8 @@ private slots:
         test::ScratchDir dir;
         makeDatabase(dir, QString());
         ModalScript::queuePrompt(entry);
-        TForm1 form;
-        form.FormCreate();
+        MainWindow form;
+        form.startUp();
         QVERIFY(!form.mainFormHidden());
         QCOMPARE(form.panelText(0), QStringLiteral("共0"));
     }
@@ -174,8 +174,8 @@ private slots:
             f.write(content);
         }
         const QByteArray before = fileBytes(dir.databaseFile());
-        TForm1 form;
-        form.FormCreate();
+        MainWindow form;
+        form.startUp();
 
         QVERIFY(form.mainFormHidden());
         QVERIFY(ModalScript::prompts().isEmpty());
@@ -183,8 +183,8 @@ private slots:
         QCOMPARE(ModalScript::boxes().first().icon, BoxIcon::Critical);
         QCOMPARE(ModalScript::boxes().first().text,
                  message.arg(QDir::toNativeSeparators(Settings::iniPath())));
-        QVERIFY(!form.FDConnection1.isOpen());
-        form.FDConnection2admin.close();
+        QVERIFY(!form.customerConnection().isOpen());
+        form.adminConnection().close();
         QCOMPARE(fileBytes(dir.databaseFile()), before);
         if (key.isEmpty()) QVERIFY(!QFile::exists(Settings::iniPath()));
     }
@@ -192,22 +192,22 @@ private slots:
     void folderNamedLikeTheFileIsNoFile() {
         test::ScratchDir dir;
         QVERIFY(QDir().mkpath(dir.databaseFile()));
-        TForm1 form;
-        form.FormCreate();
+        MainWindow form;
+        form.startUp();
         QVERIFY(!form.mainFormHidden());
         QCOMPARE(ModalScript::boxes().size(), 1);
         QCOMPARE(ModalScript::boxes().first().icon, BoxIcon::Critical);
         QCOMPARE(ModalScript::boxes().first().text,
                  QStringLiteral("unable to open database file."));
         QVERIFY(QFileInfo(dir.databaseFile()).isDir());
-        QVERIFY(!form.FDQuery1->isOpen());
+        QVERIFY(!form.customerList()->isOpen());
     }
 
     void unwritableFolderShowsTheFailureAndOpensTheWindow() {
         // /proc takes no new files, whoever runs the test.
         setExecutableDirForTesting(QStringLiteral("/proc/self"));
-        TForm1 form;
-        form.FormCreate();
+        MainWindow form;
+        form.startUp();
         setExecutableDirForTesting(QString());
         QVERIFY(!form.mainFormHidden());
         QCOMPARE(ModalScript::boxes().size(), 1);

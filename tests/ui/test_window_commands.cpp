@@ -67,24 +67,24 @@ struct Window : test::StartedWindow {
     // Stores a customer behind the window's back: the list shows it only
     // after its next listing.
     void insert(const QStringList& fields) {
-        form->FDConnection1.execSQL(customerchanges::kInsert, fields);
+        form->customerConnection().execSQL(customerchanges::kInsert, fields);
     }
 
     // The twelve controls that a cell click loads, in the order of the load.
     QList<QWidget*> loadedControls() const {
-        TForm1& f = *form;
-        return {f.Edit_ID,
-                f.LabeledEdit_name,
-                f.LabeledEdit_linkman,
-                f.LabeledEdit_Contact,
-                f.ComboBox_Customerchannel,
-                f.ComboBox_type,
-                f.ComboBox_enterprise,
-                f.ComboBox_industry,
-                f.Memo_BeiZhu,
-                f.ComboBox_Position,
-                f.LabeledEdit_EditTime,
-                f.ComboBox_Level};
+        MainWindow& f = *form;
+        return {f.control<QLineEdit>("Edit_ID"),
+                f.control<QLineEdit>("LabeledEdit_name"),
+                f.control<QLineEdit>("LabeledEdit_linkman"),
+                f.control<QLineEdit>("LabeledEdit_Contact"),
+                f.control<QComboBox>("ComboBox_Customerchannel"),
+                f.control<QComboBox>("ComboBox_type"),
+                f.control<QComboBox>("ComboBox_enterprise"),
+                f.control<QComboBox>("ComboBox_industry"),
+                f.control<QPlainTextEdit>("Memo_BeiZhu"),
+                f.control<QComboBox>("ComboBox_Position"),
+                f.control<QLineEdit>("LabeledEdit_EditTime"),
+                f.control<QComboBox>("ComboBox_Level")};
     }
 
     // What the editing panel shows, in the order of loadedControls().
@@ -96,7 +96,7 @@ struct Window : test::StartedWindow {
 
     QList<QStringList> comboItems() const {
         QList<QStringList> items;
-        for (QComboBox* combo : form->GroupBox1->findChildren<QComboBox*>())
+        for (QComboBox* combo : form->control<QGroupBox>("GroupBox1")->findChildren<QComboBox*>())
             items << itemTexts(combo);
         return items;
     }
@@ -119,7 +119,7 @@ struct Window : test::StartedWindow {
 
     // A left click on a cell of the grid, scrolled into view first.
     void clickCell(int row, int column) {
-        QTableView* grid = form->DBGrid1;
+        QTableView* grid = form->control<QTableView>("DBGrid1");
         const QModelIndex index = grid->model()->index(row, column);
         QVERIFY(index.isValid());
         grid->scrollTo(index);
@@ -133,13 +133,13 @@ struct Window : test::StartedWindow {
     // The names the grid shows, top to bottom (the list's rows only).
     QStringList shownNames() const {
         QStringList names;
-        const QAbstractItemModel* model = form->DBGrid1->model();
+        const QAbstractItemModel* model = form->control<QTableView>("DBGrid1")->model();
         int nameColumn = -1;
         for (int c = 0; c < model->columnCount(); ++c)
             if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("客户名称"))
                 nameColumn = c;
         if (nameColumn < 0) return names;
-        for (int r = 0; r < form->FDQuery1->recordCount(); ++r)
+        for (int r = 0; r < form->customerList()->recordCount(); ++r)
             names << model->index(r, nameColumn).data().toString();
         return names;
     }
@@ -147,7 +147,7 @@ struct Window : test::StartedWindow {
     // The rows whose indicator shows the current-row mark.
     QList<int> markedRows() const {
         QList<int> rows;
-        const QAbstractItemModel* model = form->DBGrid1->model();
+        const QAbstractItemModel* model = form->control<QTableView>("DBGrid1")->model();
         for (int r = 0; r < model->rowCount(); ++r)
             if (model->headerData(r, Qt::Vertical).toString() == CustomerListModel::kCurrentRowMark)
                 rows << r;
@@ -171,7 +171,7 @@ private slots:
     // The user starts typing the customer's name as soon as the window shows.
     void focusStartsInTheCustomerName() {
         Window w;
-        QTRY_COMPARE(QApplication::focusWidget(), w.form->LabeledEdit_name);
+        QTRY_COMPARE(QApplication::focusWidget(), w.form->control<QLineEdit>("LabeledEdit_name"));
     }
 
     // --- Loading a record from the grid ---
@@ -183,7 +183,7 @@ private slots:
         // none of their items.
         w.insert({"华夏贸易有限公司", "陈静", "chen@huaxia.example", "采购经理", "展会", "暂缓",
                   "合资企业", "教育", "2023-04-05 06:07:08", "☆☆", "第一行\r\n第二行"});
-        w.click(w.form->Button_Refresh);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
         const QList<QStringList> items = w.comboItems();
         const auto changed = w.watchTextChanges();
 
@@ -196,8 +196,9 @@ private slots:
         changed->removeDuplicates();
         QCOMPARE(*changed, order);
         QCOMPARE(w.comboItems(), items);
-        QCOMPARE(w.form->ComboBox_type->currentText(), QStringLiteral("暂缓"));
-        QCOMPARE(w.form->ComboBox_type->findText(QStringLiteral("暂缓")), -1);
+        QCOMPARE(w.form->control<QComboBox>("ComboBox_type")->currentText(),
+                 QStringLiteral("暂缓"));
+        QCOMPARE(w.form->control<QComboBox>("ComboBox_type")->findText(QStringLiteral("暂缓")), -1);
         QVERIFY(ModalScript::boxes().isEmpty());
     }
 
@@ -222,23 +223,23 @@ private slots:
         QFETCH(QString, name);
         Window w;
         for (const char* n : {"一", "二", "三"}) w.insert(customer(n));
-        w.click(w.form->Button_Refresh);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
         w.clickCell(row, column);
-        QCOMPARE(w.form->FDQuery1->recNo(), row);
-        QCOMPARE(w.form->controlText(w.form->Edit_ID), key);
-        QCOMPARE(w.form->controlText(w.form->LabeledEdit_name), name);
+        QCOMPARE(w.form->customerList()->recNo(), row);
+        QCOMPARE(w.form->controlText(w.form->control<QLineEdit>("Edit_ID")), key);
+        QCOMPARE(w.form->controlText(w.form->control<QLineEdit>("LabeledEdit_name")), name);
         QCOMPARE(w.markedRows(), QList<int>{row});
     }
 
     void clicksOnTheTitlesOrTheIndicatorLoadNothing() {
         Window w;
         for (const char* n : {"一", "二"}) w.insert(customer(n));
-        w.click(w.form->Button_Refresh);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
         const QStringList before = w.panel();
-        QHeaderView* titles = w.form->DBGrid1->horizontalHeader();
+        QHeaderView* titles = w.form->control<QTableView>("DBGrid1")->horizontalHeader();
         QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
                           QPoint(titles->sectionViewportPosition(1) + 5, titles->height() / 2));
-        QHeaderView* indicator = w.form->DBGrid1->verticalHeader();
+        QHeaderView* indicator = w.form->control<QTableView>("DBGrid1")->verticalHeader();
         QTest::mouseClick(
             indicator->viewport(), Qt::LeftButton, {},
             QPoint(indicator->width() / 2, indicator->sectionViewportPosition(1) + 5));
@@ -251,22 +252,23 @@ private slots:
         QStringList kept = customer("留存客户", "跟进中");
         kept[10] = QStringLiteral("备注");
         w.insert(kept);
-        w.click(w.form->Button_Refresh);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
         w.clickCell(0, 3);  // loaded: every control holds a text
         QVERIFY(!w.panel().contains(QString()));
-        QCOMPARE(w.form->controlText(w.form->Edit_ID), QStringLiteral("1"));
+        QCOMPARE(w.form->controlText(w.form->control<QLineEdit>("Edit_ID")), QStringLiteral("1"));
         const QStringList stored = w.row("1");
 
-        w.form->ComboBox_SearchKey->setEditText(QStringLiteral("nobody"));
-        w.click(w.form->Button_Search);
+        w.form->control<QComboBox>("ComboBox_SearchKey")->setEditText(QStringLiteral("nobody"));
+        w.click(w.form->control<QPushButton>("Button_Search"));
         QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
-        QCOMPARE(w.form->DBGrid1->model()->rowCount(), 1);  // the blank row
+        QCOMPARE(w.form->control<QTableView>("DBGrid1")->model()->rowCount(), 1);  // the blank row
         w.clickCell(0, 0);
         QCOMPARE(w.panel(), QStringList(12, QString()));
 
         // Nothing is loaded, so 编辑 has no record to write to.
-        w.form->setControlText(w.form->LabeledEdit_name, QStringLiteral("改了"));
-        w.click(w.form->Button2);
+        w.form->setControlText(w.form->control<QLineEdit>("LabeledEdit_name"),
+                               QStringLiteral("改了"));
+        w.click(w.form->control<QPushButton>("Button2"));
         QCOMPARE(w.row("1"), stored);
         QCOMPARE(w.count(), 1);
         QVERIFY(ModalScript::boxes().isEmpty());
@@ -275,9 +277,9 @@ private slots:
     void clickOnTheClosedListShowsTheErrorAndLoadsNothing() {
         Window w;
         w.insert(customer("未列出"));
-        QVERIFY(!w.form->FDQuery1->isOpen());
-        QCOMPARE(w.form->DBGrid1->model()->columnCount(), 1);
-        QCOMPARE(w.form->DBGrid1->model()->rowCount(), 1);
+        QVERIFY(!w.form->customerList()->isOpen());
+        QCOMPARE(w.form->control<QTableView>("DBGrid1")->model()->columnCount(), 1);
+        QCOMPARE(w.form->control<QTableView>("DBGrid1")->model()->rowCount(), 1);
         const QStringList before = w.panel();
 
         w.clickCell(0, 0);
@@ -288,7 +290,7 @@ private slots:
         QCOMPARE(box.icon, BoxIcon::Critical);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(w.panel(), before);
-        QVERIFY(!w.form->FDQuery1->isOpen());
+        QVERIFY(!w.form->customerList()->isOpen());
     }
 
     // --- 刷新 ---
@@ -296,21 +298,22 @@ private slots:
     void refreshListsAllAndResetsThePanel() {
         Window w;
         for (const char* n : {"一", "二", "三"}) w.insert(customer(n));
-        w.click(w.form->Button_Refresh);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
         QCOMPARE(w.form->panelText(0), QStringLiteral("共3"));
         w.clickCell(1, 2);
-        const QString loadedTime = w.form->controlText(w.form->LabeledEdit_EditTime);
-        QCOMPARE(w.form->controlText(w.form->Edit_ID), QStringLiteral("2"));
+        const QString loadedTime =
+            w.form->controlText(w.form->control<QLineEdit>("LabeledEdit_EditTime"));
+        QCOMPARE(w.form->controlText(w.form->control<QLineEdit>("Edit_ID")), QStringLiteral("2"));
         // The user changes every box and types a search text.
         w.fill(
             {"甲", "乙", "丙", "总经理", "朋友介绍", "跟进中", "外资企业", "医院", "★★★", "备注"});
-        w.form->ComboBox_SearchKey->setFocus();
-        QTest::keyClicks(w.form->ComboBox_SearchKey, "abc");
+        w.form->control<QComboBox>("ComboBox_SearchKey")->setFocus();
+        QTest::keyClicks(w.form->control<QComboBox>("ComboBox_SearchKey"), "abc");
         w.insert(customer("四"));
         const QList<QStringList> items = w.comboItems();
         const auto changed = w.watchTextChanges();
 
-        w.click(w.form->Button_Refresh);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
         QCOMPARE(w.form->panelText(0), QStringLiteral("共4"));
         QCOMPARE(w.shownNames(), (QStringList{"四", "三", "二", "一"}));
         QCOMPARE(w.panel(), (QStringList{"2", "", "", "", "客户渠道", "客户类型", "企业类别",
@@ -320,7 +323,8 @@ private slots:
             (QStringList{"LabeledEdit_name", "LabeledEdit_Contact", "ComboBox_Customerchannel",
                          "ComboBox_type", "ComboBox_enterprise", "ComboBox_industry", "Memo_BeiZhu",
                          "ComboBox_Position", "ComboBox_Level", "LabeledEdit_linkman"}));
-        QCOMPARE(w.form->controlText(w.form->ComboBox_SearchKey), QStringLiteral("abc"));
+        QCOMPARE(w.form->controlText(w.form->control<QComboBox>("ComboBox_SearchKey")),
+                 QStringLiteral("abc"));
         QCOMPARE(w.comboItems(), items);
         QVERIFY(ModalScript::boxes().isEmpty());
     }
@@ -328,13 +332,13 @@ private slots:
     void refreshTwiceLeavesTheFirstRowCurrent() {
         Window w;
         for (const char* n : {"一", "二", "三"}) w.insert(customer(n));
-        w.click(w.form->Button_Refresh);
-        w.form->N3->trigger();
-        QCOMPARE(w.form->FDQuery1->recNo(), 2);
-        w.click(w.form->Button_Refresh);
-        w.click(w.form->Button_Refresh);
-        QCOMPARE(w.form->FDQuery1->recNo(), 0);
-        QCOMPARE(w.form->DBGrid1->currentIndex().row(), 0);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
+        w.form->control<QAction>("N3")->trigger();
+        QCOMPARE(w.form->customerList()->recNo(), 2);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
+        QCOMPARE(w.form->customerList()->recNo(), 0);
+        QCOMPARE(w.form->control<QTableView>("DBGrid1")->currentIndex().row(), 0);
         QCOMPARE(w.markedRows(), QList<int>{0});
         QCOMPARE(w.form->panelText(0), QStringLiteral("共3"));
     }
@@ -342,13 +346,15 @@ private slots:
     void failedRefreshLeavesThePanelUnreset() {
         Window w;
         w.insert(customer("一"));
-        w.click(w.form->Button_Refresh);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
         w.clickCell(0, 0);
-        w.form->setControlText(w.form->LabeledEdit_name, QStringLiteral("改动中"));
+        w.form->setControlText(w.form->control<QLineEdit>("LabeledEdit_name"),
+                               QStringLiteral("改动中"));
         const QStringList before = w.panel();
-        w.form->FDConnection1.execSQL(QStringLiteral("ALTER TABLE MyTable RENAME TO MyTable_Old"));
+        w.form->customerConnection().execSQL(
+            QStringLiteral("ALTER TABLE MyTable RENAME TO MyTable_Old"));
 
-        w.click(w.form->Button_Refresh);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
         QCOMPARE(ModalScript::boxes().size(), 1);
         QCOMPARE(ModalScript::boxes().first().icon, BoxIcon::Critical);
         QVERIFY2(ModalScript::boxes().first().text.contains(QStringLiteral("MyTable")),
@@ -365,11 +371,11 @@ private slots:
         for (QPushButton* button : w.form->findChildren<QPushButton*>())
             QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
         // Enter in a box does nothing while there is none.
-        QSignalSpy search(w.form->Button_Search, &QPushButton::clicked);
-        w.form->LabeledEdit_name->setFocus();
-        QTest::keyClick(w.form->LabeledEdit_name, Qt::Key_Return);
+        QSignalSpy search(w.form->control<QPushButton>("Button_Search"), &QPushButton::clicked);
+        w.form->control<QLineEdit>("LabeledEdit_name")->setFocus();
+        QTest::keyClick(w.form->control<QLineEdit>("LabeledEdit_name"), Qt::Key_Return);
         QCOMPARE(search.size(), 0);
-        QVERIFY(!w.form->FDQuery1->isOpen());
+        QVERIFY(!w.form->customerList()->isOpen());
     }
 
     void firstKeyInTheSearchBoxMakesTheDefaultButton_data() {
@@ -392,14 +398,14 @@ private slots:
         Window w;
         w.insert(customer("acme"));
         w.insert(customer("beta"));
-        QSignalSpy search(w.form->Button_Search, &QPushButton::clicked);
-        QComboBox* box = w.form->ComboBox_SearchKey;
+        QSignalSpy search(w.form->control<QPushButton>("Button_Search"), &QPushButton::clicked);
+        QComboBox* box = w.form->control<QComboBox>("ComboBox_SearchKey");
         box->setFocus();
         QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(w.form->defaultButton(), w.form->Button_Search);
-        QVERIFY(w.form->Button_Search->isDefault());
+        QCOMPARE(w.form->defaultButton(), w.form->control<QPushButton>("Button_Search"));
+        QVERIFY(w.form->control<QPushButton>("Button_Search")->isDefault());
         QCOMPARE(search.size(), 0);
-        QVERIFY(!w.form->FDQuery1->isOpen());
+        QVERIFY(!w.form->customerList()->isOpen());
 
         box->setEditText(QString());
         QTest::keyClicks(box, "acme");
@@ -409,24 +415,26 @@ private slots:
         QCOMPARE(w.form->panelText(0), QStringLiteral("共1"));
 
         w.insert(customer("acme"));
-        w.form->LabeledEdit_name->setFocus();
-        QTest::keyClicks(w.form->LabeledEdit_name, "beta");
-        QTest::keyClick(w.form->LabeledEdit_name, Qt::Key_Return);
+        w.form->control<QLineEdit>("LabeledEdit_name")->setFocus();
+        QTest::keyClicks(w.form->control<QLineEdit>("LabeledEdit_name"), "beta");
+        QTest::keyClick(w.form->control<QLineEdit>("LabeledEdit_name"), Qt::Key_Return);
         QCOMPARE(search.size(), 2);
         QCOMPARE(w.shownNames(), (QStringList{"acme", "acme"}));
         QCOMPARE(w.form->panelText(0), QStringLiteral("共2"));
-        QCOMPARE(w.form->controlText(w.form->LabeledEdit_name), QStringLiteral("beta"));
+        QCOMPARE(w.form->controlText(w.form->control<QLineEdit>("LabeledEdit_name")),
+                 QStringLiteral("beta"));
 
-        w.form->Memo_BeiZhu->setFocus();
-        QTest::keyClicks(w.form->Memo_BeiZhu, "x");
-        QTest::keyClick(w.form->Memo_BeiZhu, Qt::Key_Return);
-        QTest::keyClicks(w.form->Memo_BeiZhu, "y");
+        w.form->control<QPlainTextEdit>("Memo_BeiZhu")->setFocus();
+        QTest::keyClicks(w.form->control<QPlainTextEdit>("Memo_BeiZhu"), "x");
+        QTest::keyClick(w.form->control<QPlainTextEdit>("Memo_BeiZhu"), Qt::Key_Return);
+        QTest::keyClicks(w.form->control<QPlainTextEdit>("Memo_BeiZhu"), "y");
         QCOMPARE(search.size(), 2);
-        QCOMPARE(w.form->controlText(w.form->Memo_BeiZhu), QStringLiteral("x\r\ny"));
+        QCOMPARE(w.form->controlText(w.form->control<QPlainTextEdit>("Memo_BeiZhu")),
+                 QStringLiteral("x\r\ny"));
 
         // Nothing takes the role away again.
-        w.click(w.form->Button_Refresh);
-        QCOMPARE(w.form->defaultButton(), w.form->Button_Search);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
+        QCOMPARE(w.form->defaultButton(), w.form->control<QPushButton>("Button_Search"));
         QVERIFY(ModalScript::boxes().isEmpty());
     }
 
@@ -441,10 +449,10 @@ private slots:
     void keysWithoutACharacterMakeNoDefaultButton() {
         QFETCH(int, key);
         Window w;
-        w.form->ComboBox_SearchKey->setFocus();
-        QTest::keyClick(w.form->ComboBox_SearchKey, Qt::Key(key));
+        w.form->control<QComboBox>("ComboBox_SearchKey")->setFocus();
+        QTest::keyClick(w.form->control<QComboBox>("ComboBox_SearchKey"), Qt::Key(key));
         QCOMPARE(w.form->defaultButton(), nullptr);
-        QVERIFY(!w.form->Button_Search->isDefault());
+        QVERIFY(!w.form->control<QPushButton>("Button_Search")->isDefault());
     }
 
     // --- 查询 and the status listings ---
@@ -465,13 +473,13 @@ private slots:
         QStringList other = customer("李四");
         other[1] = QStringLiteral("王经理");
         w.insert(other);
-        QComboBox* box = w.form->ComboBox_SearchKey;
+        QComboBox* box = w.form->control<QComboBox>("ComboBox_SearchKey");
         box->setFocus();
         Window::commit(box, text);
         QCOMPARE(w.form->controlText(box), text);
-        QCOMPARE(w.form->defaultButton(), w.form->Button_Search);
+        QCOMPARE(w.form->defaultButton(), w.form->control<QPushButton>("Button_Search"));
 
-        w.click(w.form->Button_Search);
+        w.click(w.form->control<QPushButton>("Button_Search"));
         QCOMPARE(w.shownNames(), names);
         QCOMPARE(w.form->panelText(0), QStringLiteral("共%1").arg(names.size()));
         QCOMPARE(w.form->controlText(box), text);
@@ -496,13 +504,13 @@ private slots:
         for (const auto& t : types) w.insert(customer(t[0], t[1]));
         QAction* item = w.form->findChild<QAction*>(action);
         QVERIFY(item);
-        QVERIFY(w.form->PopupMenu1->actions().contains(item));
+        QVERIFY(w.form->control<QMenu>("PopupMenu1")->actions().contains(item));
         const QStringList before = w.panel();
 
         item->trigger();
         QCOMPARE(w.shownNames(), names);
         QCOMPARE(w.form->panelText(0), QStringLiteral("共%1").arg(names.size()));
-        QCOMPARE(w.form->FDQuery1->recNo(), 0);
+        QCOMPARE(w.form->customerList()->recNo(), 0);
         QCOMPARE(w.panel(), before);  // a listing loads nothing
         QVERIFY(ModalScript::boxes().isEmpty());
     }
@@ -538,17 +546,18 @@ private slots:
         QFETCH(int, current);
         Window w;
         for (int i = 1; i <= rows; ++i) w.insert(customer(QStringLiteral("客户%1").arg(i)));
-        w.click(w.form->Button_Refresh);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
         if (start >= 0) w.clickCell(start, 1);
-        QCOMPARE(w.form->FDQuery1->recNo(), start);
+        QCOMPARE(w.form->customerList()->recNo(), start);
         const QStringList before = w.panel();
 
         QAction* item = w.form->findChild<QAction*>(action);
-        QVERIFY(w.form->PopupMenu1->actions().contains(item));
+        QVERIFY(w.form->control<QMenu>("PopupMenu1")->actions().contains(item));
         item->trigger();
-        QCOMPARE(w.form->FDQuery1->recNo(), current);
+        QCOMPARE(w.form->customerList()->recNo(), current);
         QCOMPARE(w.markedRows(), current >= 0 ? QList<int>{current} : QList<int>{});
-        if (current >= 0) QCOMPARE(w.form->DBGrid1->currentIndex().row(), current);
+        if (current >= 0)
+            QCOMPARE(w.form->control<QTableView>("DBGrid1")->currentIndex().row(), current);
         QCOMPARE(w.panel(), before);
         QCOMPARE(w.form->panelText(0), QStringLiteral("共%1").arg(rows));
         QVERIFY(ModalScript::boxes().isEmpty());
@@ -573,7 +582,7 @@ private slots:
                  QStringLiteral("FDQuery1: Cannot perform this operation on a closed dataset."));
         QCOMPARE(box.caption, QStringLiteral("Corvane"));
         QCOMPARE(box.icon, BoxIcon::Critical);
-        QVERIFY(!w.form->FDQuery1->isOpen());
+        QVERIFY(!w.form->customerList()->isOpen());
         QCOMPARE(w.panel(), before);
         QCOMPARE(w.form->panelText(0), QString());
     }
@@ -582,7 +591,7 @@ private slots:
 
     void clockShowsTheTimeOfTheLastTick() {
         const QDateTime created = QDateTime::currentDateTime();
-        TForm1 form;
+        MainWindow form;
         QCOMPARE(form.panelText(2), QString());
         QTRY_VERIFY_WITH_TIMEOUT(!form.panelText(2).isEmpty(), 15000);
         const QDateTime after = QDateTime::currentDateTime();
@@ -600,7 +609,7 @@ private slots:
         // A tick run by hand writes the same clock.
         form.setPanelText(2, QString());
         const QDateTime before = QDateTime::currentDateTime();
-        form.Timer1Timer();
+        form.updateClock();
         const QDateTime handTick =
             QDateTime::fromString(form.panelText(2), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY(handTick >= before.addMSecs(-before.time().msec()));
@@ -627,11 +636,11 @@ private slots:
             QSettings ini(Settings::iniPath(), QSettings::IniFormat);
             ini.setValue(QStringLiteral("SiteHost"), siteHost);
         }
-        TForm1 form;
-        form.FormCreate();
+        MainWindow form;
+        form.startUp();
         ModalScript::boxes().clear();
 
-        form.N11->trigger();
+        form.control<QAction>("N11")->trigger();
         QCOMPARE(ModalScript::openedUrls().size(), 1);
         const QUrl url = ModalScript::openedUrls().first();
         QCOMPARE(url.toString(), address);
@@ -655,11 +664,11 @@ private slots:
             QSettings ini(Settings::iniPath(), QSettings::IniFormat);
             ini.setValue(QStringLiteral("ContactLink"), link);
         }
-        TForm1 form;
-        form.FormCreate();
+        MainWindow form;
+        form.startUp();
         ModalScript::boxes().clear();
 
-        form.N20->trigger();
+        form.control<QAction>("N20")->trigger();
         QCOMPARE(ModalScript::openedUrls().size(), 1);
         QCOMPARE(ModalScript::openedUrls().first().toString(), link);
         QVERIFY(ModalScript::boxes().isEmpty());
@@ -670,8 +679,8 @@ private slots:
         ModalScript::setOpenUrlResult(false);
         const QStringList before = w.panel();
         const QString count = w.form->panelText(0);
-        w.form->N11->trigger();
-        w.form->N20->trigger();
+        w.form->control<QAction>("N11")->trigger();
+        w.form->control<QAction>("N20")->trigger();
         QCOMPARE(ModalScript::openedUrls().size(), 2);
         QVERIFY(ModalScript::boxes().isEmpty());
         QCOMPARE(w.panel(), before);
@@ -685,16 +694,17 @@ private slots:
     void exitClosesAtOnceAndWritesNothing() {
         Window w;
         w.insert(customer("一"));
-        w.click(w.form->Button_Refresh);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
         w.clickCell(0, 0);
         // An unsaved change in the panel is simply dropped.
-        w.form->setControlText(w.form->LabeledEdit_name, QStringLiteral("未保存"));
+        w.form->setControlText(w.form->control<QLineEdit>("LabeledEdit_name"),
+                               QStringLiteral("未保存"));
         const QStringList stored = w.row("1");
         const QByteArray file = fileHash(w.dir.databaseFile());
         QVERIFY(!file.isEmpty());
 
-        QVERIFY(w.form->N8->actions().contains(w.form->N12));
-        w.form->N12->trigger();
+        QVERIFY(w.form->control<QMenu>("N8")->actions().contains(w.form->control<QAction>("N12")));
+        w.form->control<QAction>("N12")->trigger();
         QVERIFY(!w.form->isVisible());
         // No window is left open, so the program ends.
         for (const QWidget* top : QApplication::topLevelWidgets())

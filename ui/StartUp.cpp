@@ -10,17 +10,17 @@
 #include "Dialogs.h"
 #include "Error.h"
 #include "ErrorHandler.h"
+#include "MainWindow.h"
 #include "PromptForText.h"
 #include "Query.h"
 #include "Schema.h"
+#include "SessionValues.h"
 #include "Settings.h"
-#include "Unit1.h"
-#include "UnitValues.h"
 
 namespace corvane {
 
-UnitValues& unitValues() {
-    static UnitValues values;
+SessionValues& sessionValues() {
+    static SessionValues values;
     return values;
 }
 
@@ -32,11 +32,11 @@ bool databaseFileExists(const QString& path) { return QFileInfo(path).isFile(); 
 
 }  // namespace
 
-void TForm1::FormCreate() {
-    UnitValues& unit = unitValues();
+void MainWindow::startUp() {
+    SessionValues& unit = sessionValues();
     unit.ProductId = QStringLiteral("Velmora");
     unit.ProductTitle = QStringLiteral("Corvane");
-    setWindowTitle(unit.ProductTitle + controlText(Edit_SoftVer));
+    setWindowTitle(unit.ProductTitle + controlText(versionEdit_));
     unit.DatabaseFile =
         QDir(executableDir()).filePath(QString::fromUtf16(schema::kDatabaseFileName));
 
@@ -52,9 +52,9 @@ void TForm1::FormCreate() {
                 throw Error(
                     QStringLiteral("配置文件 %1 中没有 DatabasePassword，无法打开数据库文件")
                         .arg(QDir::toNativeSeparators(Settings::iniPath())));
-            configureConnection(FDConnection1, unit.DatabaseFile, unit.DatabasePassword);
-            configureConnection(FDConnection2admin, unit.DatabaseFile, unit.DatabasePassword);
-            const std::optional<QString> stored = readAdminPassword(FDConnection2admin);
+            configureConnection(customerConnection_, unit.DatabaseFile, unit.DatabasePassword);
+            configureConnection(adminConnection_, unit.DatabaseFile, unit.DatabasePassword);
+            const std::optional<QString> stored = readAdminPassword(adminConnection_);
             QString entry;
             PromptForText(QStringLiteral("权限验证"), QStringLiteral("输入管理密码"), entry,
                           QLatin1Char('*'));
@@ -70,8 +70,8 @@ void TForm1::FormCreate() {
         // After acceptance a failure is shown and the window opens with the
         // list closed.
         guarded([this] {
-            FDConnection1.open();
-            setPanelText(0, countText(openCustomerList(*FDQuery1, customerlist::kAllRecords)));
+            customerConnection_.open();
+            setPanelText(0, countText(openCustomerList(*customerList_, customerlist::kAllRecords)));
         });
         return;
     }
@@ -81,8 +81,8 @@ void TForm1::FormCreate() {
         const InstallSettings settings = Settings::prepareFirstStart();
         unit.DatabasePassword = settings.databasePassword;
         setLinks(settings.siteHost, settings.contactLink);
-        configureConnection(FDConnection1, unit.DatabaseFile, unit.DatabasePassword);
-        createDatabase(FDConnection1, hashAdminPassword(settings.initialAdminPassword),
+        configureConnection(customerConnection_, unit.DatabaseFile, unit.DatabasePassword);
+        createDatabase(customerConnection_, hashAdminPassword(settings.initialAdminPassword),
                        QDate::currentDate());
         showMessage(QStringLiteral("系统初始化默认密码: ") + settings.initialAdminPassword);
     });
