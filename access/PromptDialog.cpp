@@ -69,6 +69,9 @@ PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const 
         palette.setColor(QPalette::Active, QPalette::WindowText, grey);
         palette.setColor(QPalette::Inactive, QPalette::WindowText, grey);
         label_->setPalette(palette);
+        // An application style sheet that colours labels would override the
+        // palette; the label's own rule comes before it.
+        label_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(grey.name()));
         label_->setGeometry(8, y, kClientWidth - 16, kLabelHeight);
         y += label_->height() + 15;
     }

@@ -13,7 +13,12 @@ int main(int argc, char** argv) {
     static SingleInstanceGuard guard(QStringLiteral("Corvane"));
     if (guard.outcome() != SingleInstanceGuard::Outcome::Acquired) return 0;
 
-    CorvaneApplication app(argc, argv);
+    // The program takes no options: Qt's own (-style, -reverse, -platform …)
+    // are not honoured either, so only the program's name reaches Qt.
+    (void)argc;
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    CorvaneApplication app(qtArgc, qtArgv);
     setApplicationTitle(QStringLiteral("Corvane"));
     installChineseTranslations(app);
     trySetStyle(app, QStringLiteral("Sapphire Kamri"));

@@ -114,6 +114,8 @@ sqlite3* Connection::handle() {
 
 int Connection::totalChanges() const { return db_ ? sqlite3_total_changes(db_) : 0; }
 
+qint64 Connection::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
 void Connection::fail(int code) const { throw StoreError(engineMessage(db_, code), code); }
 
 sqlite3_stmt* Connection::prepare(const QString& sql) {

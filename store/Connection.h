@@ -55,6 +55,8 @@ public:
 
     // Changes made through this connection since it opened.
     int totalChanges() const;
+    // The key of the row the last INSERT on this connection added (0: none).
+    qint64 lastInsertRowId() const;
 
     // The database file named by the Database parameter.
     QString databaseFile() const { return param(QStringLiteral("Database")); }

@@ -17,8 +17,10 @@ void MainWindow::changeAdminPassword() {
     const std::optional<QString> stored = readAdminPassword(adminConnection_);
 
     QString entry;
-    PromptForText(QStringLiteral("权限验证"), QStringLiteral("输入管理密码"), entry,
-                  QLatin1Char('*'));
+    // 取消 ends the command silently, whatever the stored password is.
+    if (!PromptForText(QStringLiteral("权限验证"), QStringLiteral("输入管理密码"), entry,
+                       QLatin1Char('*')))
+        return;
     // An empty entry ends the command silently, unless the stored password is
     // itself empty: then it is checked like any other, so that an empty
     // password can always be changed again.

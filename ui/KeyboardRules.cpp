@@ -1,15 +1,24 @@
-// The window's keyboard rules: Enter clicks the default button once there is
-// one (or the focused button), and every key that yields a character in the
-// search box makes 查询 the default button.
+// The window's keyboard and mouse rules: Enter clicks the default button once
+// there is one (or the focused button); every key that yields a character in
+// the search box makes 查询 the default button; the grid loads its row on Enter
+// or Space, opens its pop-up menu from the keyboard, and moves its current row
+// with the mouse wheel; F5 refreshes and Ctrl+F goes to the search box.
 #include <QComboBox>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QWheelEvent>
+#include <algorithm>
 #include <optional>
 
 #include "ErrorHandler.h"
 #include "MainWindow.h"
+#include "Query.h"
 
 namespace corvane {
 
@@ -20,11 +29,24 @@ bool isEnterKey(const QKeyEvent* key) {
 }
 
 // A key press that yields a character: printable text, Enter or Backspace.
+// Tab, Escape and Delete carry control characters as their text on X11
+// ("\t", "\x1b", "\x7f") but type nothing.
 std::optional<QChar> typedCharacter(const QKeyEvent* key) {
-    if (!key->text().isEmpty()) return key->text().front();
     if (isEnterKey(key)) return QChar(u'\r');
     if (key->key() == Qt::Key_Backspace) return QChar(u'\b');
-    return std::nullopt;
+    const QString text = key->text();
+    if (text.isEmpty() || !text.front().isPrint()) return std::nullopt;
+    return text.front();
+}
+
+bool isPlainKey(const QKeyEvent* key) {
+    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The keys that open a pop-up menu from the keyboard.
+bool isMenuKey(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Menu && isPlainKey(key)) ||
+           (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
 }
 
 }  // namespace
@@ -37,9 +59,61 @@ void MainWindow::installKeyboardRules() {
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
     for (QComboBox* combo : findChildren<QComboBox*>()) combo->installEventFilter(this);
     for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
+    grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
+
+    auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refreshKey, &QShortcut::activated, this,
+            [this] { guarded([this] { refreshList(); }); });
+    auto* findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(findKey, &QShortcut::activated, this, [this] {
+        searchBox_->setFocus(Qt::ShortcutFocusReason);
+        searchBox_->lineEdit()->selectAll();
+    });
+}
+
+void MainWindow::openGridMenuAtCurrentRow() {
+    const QModelIndex current = grid_->currentIndex();
+    const QRect cell = current.isValid() ? grid_->visualRect(current) : QRect();
+    const QPoint at = cell.isValid() ? cell.bottomLeft() : QPoint(0, 0);
+    gridMenu_->popup(grid_->viewport()->mapToGlobal(at));
+}
+
+// Keys on the grid: Enter or Space loads the current row as a click does; the
+// menu keys open the pop-up menu at the current row.
+bool MainWindow::handleGridKey(QKeyEvent* key) {
+    if (isMenuKey(key)) {
+        openGridMenuAtCurrentRow();
+        return true;
+    }
+    if ((isEnterKey(key) || key->key() == Qt::Key_Space) && isPlainKey(key)) {
+        const QModelIndex current = grid_->currentIndex();
+        if (current.isValid()) guarded([&] { loadClickedRecord(current.column()); });
+        return true;
+    }
+    return false;
+}
+
+// The wheel moves the current row, one row a notch, as the arrow keys do.
+bool MainWindow::handleGridWheel(QWheelEvent* wheel) {
+    wheelAngle_ += wheel->angleDelta().y();
+    const int notches = wheelAngle_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelAngle_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+    const int rows = customerList_->recordCount();
+    if (notches != 0 && rows > 0 && customerList_->recNo() >= 0) {
+        const int target = std::clamp(customerList_->recNo() - notches, 0, rows - 1);
+        guarded([&] { customerList_->setRecNo(target); });
+    }
+    wheel->accept();
+    return true;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress &&
+        handleGridKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    if (watched == grid_->viewport() && event->type() == QEvent::Wheel)
+        return handleGridWheel(static_cast<QWheelEvent*>(event));
     const bool inSearchKey = watched == searchBox_ || watched == searchBox_->lineEdit();
     // The search box applies the Enter rule itself, before its key-press event:
     // the Enter that makes the default button must not also click it.

@@ -5,18 +5,25 @@
 
 namespace corvane {
 
-void MainWindow::listCustomers(const QString& sql, const QStringList& values) {
+void MainWindow::listCustomers(const QString& sql, const QStringList& values,
+                               const QString& listingName) {
     setPanelText(0, countText(openCustomerList(*customerList_, sql, values)));
+    // Panel 1 names what the grid lists.
+    setPanelText(1, listingName);
 }
 
 void MainWindow::searchCustomers() {
-    listCustomers(customerlist::kSearch, customerlist::searchValues(controlText(searchBox_)));
+    const QString text = controlText(searchBox_);
+    listCustomers(customerlist::kSearch, customerlist::searchValues(text),
+                  QStringLiteral("查询: ") + text);
 }
 
 void MainWindow::refreshList() {
-    listCustomers(customerlist::kAllRecords);
-    // The editing panel goes back to its empty boxes and placeholder words;
-    // the loaded record (recordIdEdit_, edit time) and the search text stay.
+    listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
+    // The editing panel goes back to its empty boxes and placeholder words,
+    // and no record is loaded any more: 编辑 must not write those words over
+    // the record loaded before. The search text stays.
+    setLoadedRecord(QString(), QString());
     setControlText(customerNameEdit_, QString());
     setControlText(contactDetailsEdit_, QString());
     setControlText(channelBox_, QStringLiteral("客户渠道"));
@@ -29,11 +36,17 @@ void MainWindow::refreshList() {
     setControlText(contactPersonEdit_, QString());
 }
 
-void MainWindow::listFollowingUp() { listCustomers(customerlist::kStatusFollowingUp); }
+void MainWindow::listFollowingUp() {
+    listCustomers(customerlist::kStatusFollowingUp, {}, QStringLiteral("跟进中"));
+}
 
-void MainWindow::listNotClosed() { listCustomers(customerlist::kStatusNotClosed); }
+void MainWindow::listNotClosed() {
+    listCustomers(customerlist::kStatusNotClosed, {}, QStringLiteral("未成交"));
+}
 
-void MainWindow::listClosed() { listCustomers(customerlist::kStatusClosed); }
+void MainWindow::listClosed() {
+    listCustomers(customerlist::kStatusClosed, {}, QStringLiteral("已成交"));
+}
 
 void MainWindow::goToFirstRow() { customerList_->first(); }
 

@@ -59,10 +59,14 @@ QString MainWindow::controlText(QWidget* control) const {
 }
 
 void MainWindow::setControlText(QWidget* control, const QString& text) {
+    // A box shows its text from the first character: a long company name is
+    // read by its start, not by its end.
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setText(text);
+        edit->setCursorPosition(0);
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         combo->setEditText(text);
+        if (QLineEdit* edit = combo->lineEdit()) edit->setCursorPosition(0);
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
         QString plain = text;
         plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -20,6 +20,9 @@
 
 #include "Connection.h"
 
+class QKeyEvent;
+class QWheelEvent;
+
 namespace corvane {
 
 class CustomerListModel;
@@ -179,8 +182,12 @@ protected:
     void hideMainFormAndTerminate();
 
     // Shared steps of the commands.
-    void listCustomers(const QString& sql, const QStringList& values = {});
+    // Lists the customers of `sql`; status panels 0 and 1 show the count and
+    // `listingName`.
+    void listCustomers(const QString& sql, const QStringList& values, const QString& listingName);
     void refreshAfterChange();
+    // The record the editing panel holds: its 序号 and edit time.
+    void setLoadedRecord(const QString& key, const QString& editTime);
     QString updatePageAddress() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -212,6 +219,9 @@ private:
     void installKeyboardRules();
     bool handleSearchKeyEvent(QEvent* event);
     bool handleEnterKey(QObject* watched, QEvent* event);
+    bool handleGridKey(QKeyEvent* key);
+    bool handleGridWheel(QWheelEvent* wheel);
+    void openGridMenuAtCurrentRow();
 
     QTabWidget* pages_ = nullptr;
     QWidget* customersPage_ = nullptr;     // 信息管理
@@ -293,6 +303,7 @@ private:
     QString contactLink_;
 
     QPointer<QPushButton> defaultButton_;
+    int wheelAngle_ = 0;  // wheel turn not yet worth a whole row
     bool mainFormHidden_ = false;
 };
 

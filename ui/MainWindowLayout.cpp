@@ -380,6 +380,11 @@ void MainWindow::connectHandlers() {
     });
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { gridMenu_->popup(grid_->viewport()->mapToGlobal(pos)); });
+    // The title row opens the same menu.
+    QHeaderView* titles = grid_->horizontalHeader();
+    titles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(titles, &QWidget::customContextMenuRequested, this,
+            [this, titles](const QPoint& pos) { gridMenu_->popup(titles->mapToGlobal(pos)); });
 }
 
 QLineEdit* MainWindow::addLabeledEdit(const char* name, const QString& label, int left, int top,

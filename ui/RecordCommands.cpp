@@ -1,5 +1,5 @@
 // 添加, 编辑, 删除选中信息 and 删除数据库所有信息: one statement each, then the
-// customer list is refreshed.
+// customer list is refreshed and the count text follows it.
 #include <QDateTime>
 
 #include "CustomerChanges.h"
@@ -21,13 +21,21 @@ QString editTime() {
 void MainWindow::refreshAfterChange() {
     // The change is stored. A list that was never opened (after a first start)
     // is opened now instead of reporting the closed list.
-    if (customerList_->isOpen())
+    if (customerList_->isOpen()) {
         customerList_->refresh();
-    else
-        listCustomers(customerlist::kAllRecords);
+        setPanelText(0, countText(customerList_->recordCount()));
+    } else {
+        listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
+    }
+}
+
+void MainWindow::setLoadedRecord(const QString& key, const QString& editTime) {
+    setControlText(recordIdEdit_, key);
+    setControlText(editTimeEdit_, editTime);
 }
 
 void MainWindow::addCustomer() {
+    const QString stamp = editTime();
     const QStringList values{
         controlText(customerNameEdit_),
         controlText(contactPersonEdit_),
@@ -37,24 +45,34 @@ void MainWindow::addCustomer() {
         controlText(statusBox_),
         controlText(enterpriseTypeBox_),
         controlText(industryBox_),
-        editTime(),
+        stamp,
         controlText(levelBox_),
         controlText(remarksEdit_),
     };
     customerConnection_.execSQL(customerchanges::kInsert, values);
+    // The new record becomes the loaded one, so that 编辑 right after it
+    // changes this record and not the one loaded before.
+    setLoadedRecord(QString::number(customerConnection_.lastInsertRowId()), stamp);
     refreshAfterChange();
 }
 
 void MainWindow::editCustomer() {
+    const QString stamp = editTime();
     const QStringList values{
         controlText(positionBox_),        controlText(customerNameEdit_),
         controlText(contactPersonEdit_),  controlText(channelBox_),
         controlText(statusBox_),          controlText(enterpriseTypeBox_),
-        controlText(industryBox_),        editTime(),
+        controlText(industryBox_),        stamp,
         controlText(levelBox_),           controlText(remarksEdit_),
         controlText(contactDetailsEdit_), controlText(recordIdEdit_),
     };
-    customerConnection_.execSQL(customerchanges::kUpdate, values);
+    // No loaded record, or one deleted since: the statement changes no row,
+    // and the user learns why instead of seeing nothing happen.
+    if (customerConnection_.execSQL(customerchanges::kUpdate, values) == 0) {
+        showMessage(QStringLiteral("请先在列表中点击要编辑的客户"));
+        return;
+    }
+    setControlText(editTimeEdit_, stamp);
     refreshAfterChange();
 }
 

@@ -71,7 +71,7 @@ void MainWindow::startUp() {
         // list closed.
         guarded([this] {
             customerConnection_.open();
-            setPanelText(0, countText(openCustomerList(*customerList_, customerlist::kAllRecords)));
+            listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
         });
         return;
     }

@@ -118,8 +118,17 @@ private slots:
         QCOMPARE(ModalScript::boxes().size(), 1);
         QVERIFY(verifyAdminPassword(storedHash(*w.form), QString()));
 
+        // 取消 at the first prompt ends the command silently, as with any other
+        // password; the empty entry is checked like any other.
         ModalScript::boxes().clear();
-        ModalScript::queuePrompt(std::nullopt);  // cancel compares the empty entry
+        const auto emptyHash = storedHash(*w.form);
+        ModalScript::queuePrompt(std::nullopt);
+        w.form->changeAdminPassword();
+        QVERIFY(ModalScript::boxes().isEmpty());
+        QCOMPARE(ModalScript::prompts().size(), 3);
+        QCOMPARE(storedHash(*w.form), emptyHash);
+
+        ModalScript::queuePrompt(QString());
         ModalScript::queuePrompt(QStringLiteral("again"));
         w.form->changeAdminPassword();
         QCOMPARE(ModalScript::boxes().size(), 1);

@@ -478,8 +478,8 @@ private slots:
         QFETCH(bool, realWriter);
         if (!realWriter) installRecorder();
         ListedWindow w({"甲", "乙", "丙", "丁"});
-        w.add("刷新后才列出");  // stored, listed by the refresh; the count text stays
-        QCOMPARE(w.form->panelText(0), QStringLiteral("共4"));
+        w.add("刷新后才列出");  // stored, listed by the refresh and counted
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共5"));
         QCOMPARE(w.form->customerList()->recordCount(), 5);
         w.form->customerList()->setRecNo(2);
         ModalScript::queueSaveFile(outPath("导出数据.xls"));
@@ -490,7 +490,7 @@ private slots:
         QCOMPARE(w.form->customerList()->fieldText(QStringLiteral("客户名称")),
                  QStringLiteral("甲"));
         QCOMPARE(w.form->control<QTableView>("DBGrid1")->currentIndex().row(), 4);
-        QCOMPARE(w.form->panelText(0), QStringLiteral("共4"));
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共5"));
     }
 
     // --- The row limit of .xls sheets ---

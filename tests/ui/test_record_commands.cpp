@@ -48,7 +48,7 @@ private slots:
         QCOMPARE(w.form->panelText(0), QStringLiteral("共1"));
     }
 
-    void addTwiceGivesTwoRecordsAndKeepsTheCountText() {
+    void addTwiceGivesTwoRecordsAndCountsThem() {
         test::StartedWindow w;
         w.form->refreshList();
         QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(w.count(), 2);
         QCOMPARE(w.listedNames(), (QStringList{"同名", "同名"}));
         QCOMPARE(w.form->customerList()->text(0, 0), QStringLiteral("2"));
-        QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共2"));
     }
 
     void textsAreStoredAndListedExactly_data() {
@@ -124,7 +124,8 @@ private slots:
                                QStringLiteral("改了"));
         w.form->editCustomer();
         QCOMPARE(w.row("1"), before);
-        QVERIFY(ModalScript::boxes().isEmpty());
+        QCOMPARE(ModalScript::boxes().size(), 1);
+        QCOMPARE(ModalScript::boxes()[0].text, QStringLiteral("请先在列表中点击要编辑的客户"));
     }
 
     void deleteSelectedRemovesTheCurrentRow() {
@@ -197,7 +198,7 @@ private slots:
                                QStringLiteral("改名"));
         w.form->editCustomer();
         QCOMPARE(w.listedNames(), QStringList());
-        QCOMPARE(w.form->panelText(0), QStringLiteral("共1"));
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
     }
 };
 

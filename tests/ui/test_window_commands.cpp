@@ -265,13 +265,14 @@ private slots:
         w.clickCell(0, 0);
         QCOMPARE(w.panel(), QStringList(12, QString()));
 
-        // Nothing is loaded, so 编辑 has no record to write to.
+        // Nothing is loaded, so 编辑 has no record to write to and says so.
         w.form->setControlText(w.form->control<QLineEdit>("LabeledEdit_name"),
                                QStringLiteral("改了"));
         w.click(w.form->control<QPushButton>("Button2"));
         QCOMPARE(w.row("1"), stored);
         QCOMPARE(w.count(), 1);
-        QVERIFY(ModalScript::boxes().isEmpty());
+        QCOMPARE(ModalScript::boxes().size(), 1);
+        QCOMPARE(ModalScript::boxes()[0].text, QStringLiteral("请先在列表中点击要编辑的客户"));
     }
 
     void clickOnTheClosedListShowsTheErrorAndLoadsNothing() {
@@ -316,13 +317,16 @@ private slots:
         w.click(w.form->control<QPushButton>("Button_Refresh"));
         QCOMPARE(w.form->panelText(0), QStringLiteral("共4"));
         QCOMPARE(w.shownNames(), (QStringList{"四", "三", "二", "一"}));
-        QCOMPARE(w.panel(), (QStringList{"2", "", "", "", "客户渠道", "客户类型", "企业类别",
-                                         "行业类别", "", "职位", loadedTime, "客户级别"}));
-        QCOMPARE(
-            *changed,
-            (QStringList{"LabeledEdit_name", "LabeledEdit_Contact", "ComboBox_Customerchannel",
-                         "ComboBox_type", "ComboBox_enterprise", "ComboBox_industry", "Memo_BeiZhu",
-                         "ComboBox_Position", "ComboBox_Level", "LabeledEdit_linkman"}));
+        // The loaded record goes too: 编辑 must not write the placeholder words
+        // over customer 2.
+        QVERIFY(!loadedTime.isEmpty());
+        QCOMPARE(w.panel(), (QStringList{"", "", "", "", "客户渠道", "客户类型", "企业类别",
+                                         "行业类别", "", "职位", "", "客户级别"}));
+        QCOMPARE(*changed,
+                 (QStringList{"Edit_ID", "LabeledEdit_EditTime", "LabeledEdit_name",
+                              "LabeledEdit_Contact", "ComboBox_Customerchannel", "ComboBox_type",
+                              "ComboBox_enterprise", "ComboBox_industry", "Memo_BeiZhu",
+                              "ComboBox_Position", "ComboBox_Level", "LabeledEdit_linkman"}));
         QCOMPARE(w.form->controlText(w.form->control<QComboBox>("ComboBox_SearchKey")),
                  QStringLiteral("abc"));
         QCOMPARE(w.comboItems(), items);
