@@ -1,6 +1,7 @@
 #include "ErrorHandler.h"
 
 #include "Dialogs.h"
+#include "EngineFailure.h"
 #include "Error.h"
 
 namespace corvane {
@@ -8,6 +9,12 @@ namespace corvane {
 void reportException(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
+    } catch (const StoreError& e) {
+        // The engine's common failures are explained first; its own words
+        // follow on a second line for whoever has to look further.
+        const QString explanation = engineFailureExplanation(e.code());
+        showErrorMessage(explanation.isEmpty() ? e.message()
+                                               : explanation + QLatin1Char('\n') + e.message());
     } catch (const Error& e) {
         showErrorMessage(e.message());
     } catch (const std::exception& e) {

@@ -1,8 +1,13 @@
 // The default error handler: the error box, its caption and icon, the
 // closing-dot rule, and errors thrown from event handlers.
+#include <QDate>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "Connection.h"
+#include "Database.h"
 #include "Dialogs.h"
 #include "Error.h"
 #include "ErrorHandler.h"
@@ -55,6 +60,51 @@ private slots:
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(box.text,
                  QStringLiteral("FDQuery1: Cannot perform this operation on a closed dataset."));
+    }
+
+    // Real failures of the engine: the box explains them in Chinese first and
+    // gives the engine's own words on the second line.
+    void engineFailuresAreExplainedInChinese_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("explanation");
+        QTest::newRow("wrong key") << "wrong key"
+                                   << "无法打开数据库：密钥不正确，或文件不是本程序的数据库";
+        QTest::newRow("not a database") << "garbage"
+                                        << "无法打开数据库：密钥不正确，或文件不是本程序的数据库";
+        QTest::newRow("folder missing") << "missing"
+                                        << "找不到数据库文件或其所在文件夹，或没有打开它的权限";
+    }
+
+    void engineFailuresAreExplainedInChinese() {
+        QFETCH(QString, situation);
+        QFETCH(QString, explanation);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("SQLiteTest.sdb"));
+        {
+            Connection maker;
+            configureConnection(maker, file, QStringLiteral("right key"));
+            createDatabase(maker, QStringLiteral("hash"), QDate(2024, 1, 2));
+        }
+        QString key = QStringLiteral("right key");
+        QString path = file;
+        if (situation == "wrong key") key = QStringLiteral("wrong key");
+        if (situation == "garbage") {
+            QFile garbage(file);
+            QVERIFY(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            garbage.write(QByteArray(8192, 'x'));
+        }
+        if (situation == "missing") path = dir.filePath(QStringLiteral("gone/SQLiteTest.sdb"));
+
+        guarded([&] {
+            Connection connection;
+            configureConnection(connection, path, key);
+            connection.execSQL(QStringLiteral("INSERT INTO MyTable(客户名称) VALUES('x')"));
+        });
+        QCOMPARE(ModalScript::boxes().size(), 1);
+        const QStringList lines = ModalScript::boxes().first().text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], explanation);
+        QVERIFY(!lines[1].isEmpty());  // the engine's own text
     }
 };
 

@@ -149,10 +149,12 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("message");
         QTest::newRow("zero bytes") << QByteArray() << kKey << "no such table: MyTable_Admin.";
-        QTest::newRow("not a database")
-            << QByteArray(5000, 'z') << kKey << "file is encrypted or is not a database.";
+        QTest::newRow("not a database") << QByteArray(5000, 'z') << kKey
+                                        << "无法打开数据库：密钥不正确，或文件不是本程序的数据库\nf"
+                                           "ile is encrypted or is not a database.";
         QTest::newRow("another key") << QByteArray("make") << QStringLiteral("other key")
-                                     << "file is encrypted or is not a database.";
+                                     << "无法打开数据库：密钥不正确，或文件不是本程序的数据库\nfile"
+                                        " is encrypted or is not a database.";
         QTest::newRow("no Corvane.ini")
             << QByteArray("make") << QString()
             << "配置文件 %1 中没有 DatabasePassword，无法打开数据库文件.";
@@ -198,7 +200,8 @@ private slots:
         QCOMPARE(ModalScript::boxes().size(), 1);
         QCOMPARE(ModalScript::boxes().first().icon, BoxIcon::Critical);
         QCOMPARE(ModalScript::boxes().first().text,
-                 QStringLiteral("unable to open database file."));
+                 QStringLiteral("找不到数据库文件或其所在文件夹，或没有打开它的权限\n"
+                                "unable to open database file."));
         QVERIFY(QFileInfo(dir.databaseFile()).isDir());
         QVERIFY(!form.customerList()->isOpen());
     }
