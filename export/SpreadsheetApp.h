@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "Error.h"
 #include "SpreadsheetFormat.h"
 
 namespace corvane {
@@ -21,6 +22,18 @@ public:
     virtual void saveAs(const QString& path) = 0;      // "Activeworkbook", then "saveas"
     virtual void closeWorkbook(bool saveChanges) = 0;  // "Activeworkbook", then "close"
     virtual void quit() = 0;                           // "quit"
+
+    // Called now and then while saveAs() writes the cells: how many are
+    // written and how many there are. Returning false stops the save, which
+    // then throws SaveCancelled and leaves a file at the path as it was.
+    using SaveProgress = std::function<bool(qint64 done, qint64 total)>;
+    virtual void setSaveProgress(SaveProgress progress) { (void)progress; }
+};
+
+// The user stopped a save (see SpreadsheetApp::setSaveProgress).
+class SaveCancelled : public Error {
+public:
+    SaveCancelled() : Error(QStringLiteral("已取消保存")) {}
 };
 
 // Creates the object; throws corvane::Error when it cannot. Tests replace the factory.

@@ -38,12 +38,11 @@ void WorkbookWriter::setVisible(bool visible) {
 void WorkbookWriter::setCell(int row, int column, const QString& text) {
     requireWorkbook();
     if (row < 1 || row > kXlsxMaxRows || column < 1 || column > kXlsxMaxColumns)
-        throw Error(
-            QStringLiteral("单元格第 %1 行第 %2 列超出了工作表的范围（最多 %3 行、%4 列）")
-                .arg(row)
-                .arg(column)
-                .arg(kXlsxMaxRows)
-                .arg(kXlsxMaxColumns));
+        throw Error(QStringLiteral("单元格第 %1 行第 %2 列超出了工作表的范围（最多 %3 行、%4 列）")
+                        .arg(row)
+                        .arg(column)
+                        .arg(kXlsxMaxRows)
+                        .arg(kXlsxMaxColumns));
     if (row < lastRow_ || (row == lastRow_ && column <= lastColumn_))
         throw Error(QStringLiteral("单元格必须按行、列的顺序写入（第 %1 行第 %2 列）")
                         .arg(row)
@@ -66,20 +65,32 @@ void WorkbookWriter::saveAs(const QString& path) {
                         .arg(kXlsMaxColumns)
                         .arg(lastRow_)
                         .arg(columnCount_));
+    // Reports every few thousand cells; a false answer ends the save before
+    // anything replaces the file at the path.
+    const qint64 total = cells_->count();
+    qint64 done = 0;
+    const auto counted = [&] {
+        if (++done % 4096 == 0 && saveProgress_ && !saveProgress_(done, total))
+            throw SaveCancelled();
+    };
     try {
         if (xlsx) {
             XlsxWriter writer(path);
             cells_->forEach([&](int row, int column, const QString& text) {
                 writer.addCell(row - 1, column - 1, text);
+                counted();
             });
             writer.commit();
         } else {
             XlsWriter writer;
             cells_->forEach([&](int row, int column, const QString& text) {
                 writer.addCell(row - 1, column - 1, text);
+                counted();
             });
             writer.save(path);
         }
+    } catch (const SaveCancelled&) {
+        throw;
     } catch (const Error& e) {
         throw Error(QStringLiteral("无法保存文件“%1”：%2").arg(path, e.message()));
     }

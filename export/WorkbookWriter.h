@@ -29,6 +29,7 @@ public:
     void saveAs(const QString& path) override;
     void closeWorkbook(bool saveChanges) override;
     void quit() override;
+    void setSaveProgress(SaveProgress progress) override { saveProgress_ = std::move(progress); }
 
     bool isVisible() const { return visible_; }
 
@@ -41,6 +42,7 @@ private:
     int lastColumn_ = 0;
     int columnCount_ = 0;
     QString savedPath_;
+    SaveProgress saveProgress_;
     bool visible_ = false;
     bool quit_ = false;
 };

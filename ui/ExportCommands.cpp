@@ -1,7 +1,7 @@
 // 导出Excel: the customer list behind a grid, written cell by cell into a new
 // workbook of the spreadsheet application and saved under a name the user
 // chooses.
-#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <memory>
 #include <optional>
@@ -9,10 +9,13 @@
 #include "CustomerListModel.h"
 #include "Dialogs.h"
 #include "Error.h"
+#include "ListExport.h"
 #include "MainWindow.h"
+#include "ProgressReporter.h"
 #include "Query.h"
 #include "SaveDialog.h"
 #include "SpreadsheetApp.h"
+#include "WindowSettings.h"
 
 namespace corvane {
 
@@ -67,8 +70,10 @@ bool MainWindow::exportGrid(QTableView* grid, const QString& sheetName) {
 
     saveDialog_->setDefaultExt(QStringLiteral("xls"));
     saveDialog_->setFileName(sheetName);
+    saveDialog_->setDirectory(WindowSettings::exportFolder());
     if (!saveDialog_->execute(this)) return result;  // released without a quit request
     const QString path = saveDialog_->fileName();
+    WindowSettings::setExportFolder(QFileInfo(path).absolutePath());
 
     excel->newWorkbook();
     excel->setVisible(false);
@@ -76,23 +81,22 @@ bool MainWindow::exportGrid(QTableView* grid, const QString& sheetName) {
 
     Query& list = listBehind(grid);
     list.first();
-    const int fields = list.fieldCount();
     const int records = list.recordCount();
     requireRoomFor(records, path);
-    QCoreApplication::processEvents();
-
-    for (int c = 0; c < fields; ++c) excel->setCell(1, c + 1, list.displayLabel(c));
-    // The grid follows every move. The texts come from the list's page cache:
-    // one statement per page of records, none per record.
-    for (int r = 1; r <= records; ++r) {
-        const int current = list.recNo();
-        for (int c = 0; c < fields; ++c) excel->setCell(r + 1, c + 1, list.text(current, c));
-        list.next();
-    }
 
     // No file is deleted first: the save replaces one at the path only once the
-    // new workbook is complete, so a failed save leaves the old file whole.
-    excel->saveAs(path);
+    // new workbook is complete, so a failed or cancelled save leaves the old
+    // file whole.
+    ProgressReporter progress(this, QStringLiteral("导出Excel"),
+                              QStringLiteral("正在导出 %1 条记录…").arg(records));
+    if (!writeListToWorkbook(list, *excel, path, [&](qint64 done, qint64 total) {
+            return progress.advance(done, total);
+        })) {
+        setPanelText(1, QStringLiteral("已取消导出"));
+        return result;
+    }
+    setPanelText(
+        1, QStringLiteral("已导出 %1 条记录到 %2").arg(records).arg(QFileInfo(path).fileName()));
     excel->closeWorkbook(false);
     excel->quit();
     excel.reset();

@@ -316,7 +316,9 @@ void MainWindow::buildComponents() {
 
     saveDialog_ = new SaveDialog(this);
     saveDialog_->setObjectName(QStringLiteral("SaveDialog1"));
-    saveDialog_->setFilter(QStringLiteral("xls|*.xls"));
+    // The Excel 97-2003 type first, the default; the name typed decides the
+    // format.
+    saveDialog_->setFilter(QStringLiteral("Excel 97-2003 工作簿|*.xls|Excel 工作簿|*.xlsx"));
 }
 
 void MainWindow::buildTabOrder() {

@@ -1,5 +1,6 @@
 #include "SaveDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -37,7 +38,9 @@ QString SaveDialog::withDefaultExt(const QString& path) const {
 
 bool SaveDialog::execute(QWidget* owner) {
     if (ModalScript::active()) {
-        const auto chosen = ModalScript::takeSaveFile(fileName_, defaultExt_);
+        const QString initial =
+            directory_.isEmpty() ? fileName_ : QDir(directory_).filePath(fileName_);
+        const auto chosen = ModalScript::takeSaveFile(initial, defaultExt_);
         if (!chosen) return false;
         fileName_ = withDefaultExt(*chosen);
         return true;
@@ -50,6 +53,7 @@ bool SaveDialog::execute(QWidget* owner) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(filter_));
     dialog.setDefaultSuffix(defaultExt_);
+    if (!directory_.isEmpty()) dialog.setDirectory(directory_);
     if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     fileName_ = dialog.selectedFiles().constFirst();

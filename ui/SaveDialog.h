@@ -21,6 +21,9 @@ public:
     const QString& defaultExt() const { return defaultExt_; }
     // The initial file name before execute(), the chosen full path after it.
     void setFileName(const QString& fileName);
+    // The folder the dialog starts in (empty: the process's current folder).
+    void setDirectory(const QString& folder) { directory_ = folder; }
+    const QString& directory() const { return directory_; }
     QString fileName() const { return fileName_; }
 
     // Shows the dialog; true when the user chose a file.
@@ -35,6 +38,7 @@ private:
     QString filter_;
     QString defaultExt_;
     QString fileName_;
+    QString directory_;
 };
 
 }  // namespace corvane

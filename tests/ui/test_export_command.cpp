@@ -4,9 +4,17 @@
 // position afterwards, and the row limit of .xls sheets.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -15,9 +23,13 @@
 #include "Dialogs.h"
 #include "Error.h"
 #include "ExportTestSupport.h"
+#include "ProgressReporter.h"
 #include "SaveDialog.h"
+#include "Settings.h"
 #include "SpreadsheetApp.h"
 #include "UiFixture.h"
+#include "WindowSettings.h"
+#include "WorkbookWriter.h"
 
 using namespace corvane;
 using namespace corvane::test;
@@ -80,6 +92,27 @@ private:
     }
 
     std::shared_ptr<CallLog> log_;
+};
+
+// The real writer, slowed down so that an export lasts longer than the half
+// second after which the progress dialog shows.
+class SlowWriter final : public SpreadsheetApp {
+public:
+    void newWorkbook() override { real_.newWorkbook(); }
+    void setVisible(bool visible) override { real_.setVisible(visible); }
+    void setCell(int row, int column, const QString& text) override {
+        if (column == 1) QThread::usleep(400);
+        real_.setCell(row, column, text);
+    }
+    void saveAs(const QString& path) override { real_.saveAs(path); }
+    void closeWorkbook(bool saveChanges) override { real_.closeWorkbook(saveChanges); }
+    void quit() override { real_.quit(); }
+    void setSaveProgress(SaveProgress progress) override {
+        real_.setSaveProgress(std::move(progress));
+    }
+
+private:
+    WorkbookWriter real_;
 };
 
 std::shared_ptr<CallLog> installRecorder(bool keepCells = true, const QString& failAt = {}) {
@@ -223,7 +256,10 @@ private slots:
         QCOMPARE(log->created, 1);
         QCOMPARE(log->calls, QStringList{"release"});
         QVERIFY(ModalScript::boxes().isEmpty());
-        QCOMPARE(ModalScript::saveDialogs(), QStringList{"导出数据|xls"});
+        // Nothing exported yet: the dialog starts in the documents folder.
+        QCOMPARE(ModalScript::saveDialogs(),
+                 QStringList{QDir(WindowSettings::exportFolder()).filePath("导出数据|xls")});
+        QVERIFY(!WindowSettings::exportFolder().startsWith(out_->path()));
     }
 
     void cancelWithTheRealWriterLeavesNoFile() {
@@ -246,9 +282,16 @@ private slots:
         w.form->exportToSpreadsheet();
         ModalScript::queueSaveFile(std::nullopt);
         w.form->exportToSpreadsheet();
-        QCOMPARE(ModalScript::saveDialogs(),
-                 (QStringList{"导出数据|xls", "导出数据|xls", "导出数据|xls"}));
-        QCOMPARE(w.form->control<SaveDialog>("SaveDialog1")->filter(), QStringLiteral("xls|*.xls"));
+        // The first time in the default folder, then in the folder last
+        // exported to, always with the initial name.
+        const QStringList dialogs = ModalScript::saveDialogs();
+        QCOMPARE(dialogs.size(), 3);
+        QVERIFY(dialogs[0].endsWith("/导出数据|xls"));
+        QVERIFY(!dialogs[0].startsWith(out_->path()));
+        QCOMPARE(dialogs[1], outPath("导出数据|xls"));
+        QCOMPARE(dialogs[2], outPath("导出数据|xls"));
+        QCOMPARE(SaveDialog::nameFilters(w.form->control<SaveDialog>("SaveDialog1")->filter()),
+                 (QStringList{"Excel 97-2003 工作簿 (*.xls)", "Excel 工作簿 (*.xlsx)"}));
         QCOMPARE(log->created, 3);
         QVERIFY(log->calls.contains("saveAs " + outPath("第一次.xls")));
         QVERIFY(log->calls.contains("saveAs " + outPath("客户.xls")));
@@ -464,6 +507,60 @@ private slots:
         QCOMPARE(filesIn(out_->path()), QStringList());
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(!w.form->customerList()->isOpen());
+    }
+
+    // --- Progress, cancel and the status bar ---
+
+    // A long export shows its percentage and 取消; 取消 leaves the old file at
+    // the path as it was and no new file in the folder.
+    void cancelInTheProgressDialogKeepsTheOldFile() {
+        setSpreadsheetFactoryForTesting([] { return std::make_unique<SlowWriter>(); });
+        StartedWindow w;
+        insertCustomers(*w.form, 3000);
+        w.form->refreshList();
+        const QString path = outPath("客户.xls");
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the old workbook");
+        }
+        QString shownPercent;
+        QTimer::singleShot(ProgressReporter::kShowAfterMs + 300, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(top);
+                if (!dialog || !dialog->isVisible()) continue;
+                if (auto* bar = dialog->findChild<QProgressBar*>()) shownPercent = bar->text();
+                for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                    if (button->text() == QStringLiteral("取消")) button->click();
+            }
+        });
+        ModalScript::queueSaveFile(path);
+        w.form->exportToSpreadsheet();
+        QVERIFY2(shownPercent.endsWith('%'), qPrintable(shownPercent));
+        QCOMPARE(filesIn(out_->path()), QStringList{"客户.xls"});
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("the old workbook"));
+        QCOMPARE(w.form->panelText(1), QStringLiteral("已取消导出"));
+        QVERIFY(ModalScript::boxes().isEmpty());
+    }
+
+    // The grid's current row moves twice (first, then last record), not once
+    // per record; the status bar says what was written where.
+    void exportMovesTheGridOnceAndSaysWhatItWrote() {
+        ListedWindow w({"甲", "乙", "丙", "丁", "戊"});
+        QTableView* grid = w.form->control<QTableView>("DBGrid1");
+        QSignalSpy moves(grid->selectionModel(), &QItemSelectionModel::currentChanged);
+        ModalScript::queueSaveFile(outPath("五位客户.xlsx"));
+        w.form->exportToSpreadsheet();
+        QVERIFY2(moves.size() <= 2, qPrintable(QString::number(moves.size())));
+        QCOMPARE(grid->currentIndex().row(), 4);
+        QCOMPARE(w.form->panelText(1), QStringLiteral("已导出 5 条记录到 五位客户.xlsx"));
+        QVERIFY(QFileInfo(outPath("五位客户.xlsx")).size() > 0);
+        QVERIFY(ModalScript::boxes().isEmpty());
+        // The folder is remembered in Corvane.ini, which stays its owner's only.
+        QCOMPARE(WindowSettings::exportFolder(), out_->path());
+        QCOMPARE(QFile::permissions(Settings::iniPath()) & 0x0077, QFileDevice::Permissions());
     }
 
     // --- The list afterwards ---

@@ -370,7 +370,8 @@ private slots:
         QCOMPARE(form->control<QTableView>("DBGrid1")->model(), form->customerModel());
         QCOMPARE(form->control<QTimer>("Timer1")->interval(), 1000);
         QVERIFY(form->control<QTimer>("Timer1")->isActive());
-        QCOMPARE(form->control<SaveDialog>("SaveDialog1")->filter(), QStringLiteral("xls|*.xls"));
+        QCOMPARE(form->control<SaveDialog>("SaveDialog1")->filter(),
+                 QStringLiteral("Excel 97-2003 工作簿|*.xls|Excel 工作簿|*.xlsx"));
         QCOMPARE(form->defaultButton(), nullptr);
     }
 

@@ -1,0 +1,35 @@
+#include "ListExport.h"
+
+#include "Query.h"
+#include "SpreadsheetApp.h"
+
+namespace corvane {
+
+bool writeListToWorkbook(Query& list, SpreadsheetApp& workbook, const QString& path,
+                         const ExportProgress& progress) {
+    const int fields = list.fieldCount();
+    const qint64 records = list.recordCount();
+    // Two halves: the cells, then the save.
+    const qint64 total = 2 * records;
+    for (int c = 0; c < fields; ++c) workbook.setCell(1, c + 1, list.displayLabel(c));
+    for (int r = 0; r < records; ++r) {
+        for (int c = 0; c < fields; ++c) workbook.setCell(r + 2, c + 1, list.text(r, c));
+        if (progress && (r & 0xff) == 0 && !progress(r, total)) return false;
+    }
+    if (progress) {
+        const qint64 cells = qMax<qint64>(1, (records + 1) * fields);
+        workbook.setSaveProgress(
+            [&](qint64 done, qint64) { return progress(records + done * records / cells, total); });
+    }
+    try {
+        workbook.saveAs(path);
+    } catch (const SaveCancelled&) {
+        workbook.setSaveProgress({});
+        return false;
+    }
+    workbook.setSaveProgress({});
+    list.last();
+    return true;
+}
+
+}  // namespace corvane
