@@ -1,15 +1,20 @@
 #include "MainWindow.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 
 #include "CustomerListModel.h"
+#include "GridColumns.h"
 #include "Query.h"
+#include "WindowSettings.h"
 
 namespace corvane {
 
@@ -112,6 +117,58 @@ void MainWindow::setLinks(const QString& siteHostValue, const QString& contactLi
 void MainWindow::setSiteHost(const QString& host) {
     siteHostLabel_->setText(host);
     siteHostLabel_->adjustSize();
+}
+
+void MainWindow::restoreWindowLayout() {
+    remembersLayout_ = true;
+    gridColumns_->setUserWidths(WindowSettings::columnWidths());
+    // Only where it still fits on a screen: a screen may have gone since.
+    const QRect remembered = WindowSettings::windowGeometry();
+    if (remembered.isEmpty() || remembered.width() < minimumWidth() ||
+        remembered.height() < minimumHeight())
+        return;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().contains(remembered)) {
+            setGeometry(remembered);
+            return;
+        }
+    }
+}
+
+void MainWindow::saveWindowLayout() {
+    if (!remembersLayout_) return;
+    WindowSettings::setWindowGeometry(geometry());
+    WindowSettings::setColumnWidths(gridColumns_->userWidths());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    saveWindowLayout();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The frame's size is known once the window is shown (and, with some
+    // window managers, a moment later).
+    keepOnScreen();
+    QTimer::singleShot(0, this, &MainWindow::keepOnScreen);
+}
+
+void MainWindow::keepOnScreen() {
+    const QScreen* screen = this->screen();
+    if (!screen || isMaximized() || isFullScreen()) return;
+    const QRect area = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    if (area.contains(frame)) return;
+    const QSize decoration = frame.size() - geometry().size();
+    const QSize fitting = size().boundedTo(area.size() - decoration).expandedTo(minimumSize());
+    if (fitting != size()) resize(fitting);
+    frame = frameGeometry();
+    frame.moveLeft(
+        qBound(area.left(), frame.left(), qMax(area.left(), area.right() - frame.width() + 1)));
+    frame.moveTop(
+        qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() - frame.height() + 1)));
+    move(frame.topLeft());
 }
 
 void MainWindow::hideMainFormAndTerminate() {

@@ -20,12 +20,15 @@
 
 #include "Connection.h"
 
+class QCloseEvent;
 class QKeyEvent;
+class QShowEvent;
 class QWheelEvent;
 
 namespace corvane {
 
 class CustomerListModel;
+class GridColumns;
 class Query;
 class SaveDialog;
 
@@ -191,6 +194,15 @@ protected:
     QString updatePageAddress() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // Keeps the window, its frame included, inside the screen's free area.
+    void keepOnScreen();
+
+    // The window's place and size and the grid's column widths, remembered
+    // in Corvane.ini once the start-up has let the user in.
+    void restoreWindowLayout();
+    void saveWindowLayout();
 
 private:
     // Layout (MainWindowLayout.cpp).
@@ -288,6 +300,7 @@ private:
     QAction* lastRowAction_ = nullptr;
     QAction* deleteSelectedAction_ = nullptr;
 
+    GridColumns* gridColumns_ = nullptr;
     QTimer* clockTimer_ = nullptr;
     SaveDialog* saveDialog_ = nullptr;
 
@@ -305,6 +318,7 @@ private:
     QPointer<QPushButton> defaultButton_;
     int wheelAngle_ = 0;  // wheel turn not yet worth a whole row
     bool mainFormHidden_ = false;
+    bool remembersLayout_ = false;  // set once the user is in
 };
 
 }  // namespace corvane

@@ -19,11 +19,13 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iterator>
 
 #include "AccessibleComboBox.h"
 #include "CustomerListModel.h"
 #include "ErrorHandler.h"
+#include "GridColumns.h"
 #include "MainWindow.h"
 #include "Query.h"
 #include "SaveDialog.h"
@@ -45,6 +47,8 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kLabelGap = 3;  // a labelled box's label sits this far above it
 constexpr int kFrameMargin = 4;
+constexpr int kRowPadding = 6;       // a grid row's height beyond the font's
+constexpr int kMinimumGridRows = 3;  // the grid shows at least these rows
 
 // Tahoma as laid out; Chinese text falls back to a CJK face that has it.
 QFont windowFont(int pointSize) {
@@ -203,6 +207,11 @@ void MainWindow::buildGrid() {
     grid_->horizontalHeader()->setVisible(true);
     grid_->verticalHeader()->setVisible(true);  // the indicator column
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Rows as high as the font needs, so that a screenful shows many of them.
+    QHeaderView* rows = grid_->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(grid_->fontMetrics().height() + kRowPadding);
     auto* layout = new QVBoxLayout(gridFrame_);
     layout->setContentsMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin);
     layout->addWidget(grid_);
@@ -307,6 +316,8 @@ void MainWindow::buildComponents() {
     customerModel_->setObjectName(QStringLiteral("DataSource1"));
     grid_->setModel(customerModel_);
     bindGridToQuery(grid_, customerList_);
+    gridColumns_ = new GridColumns(grid_);
+    connect(customerModel_, &QAbstractItemModel::modelReset, gridColumns_, &GridColumns::fit);
     adminModel_ = new CustomerListModel(adminList_, this);
     adminModel_->setObjectName(QStringLiteral("DataSource2admin"));
 
@@ -452,13 +463,35 @@ QAction* MainWindow::addMenuItem(QMenu* menu, const char* name, const QString& c
     return action;
 }
 
+// The right edge of the controls a frame places itself, plus a margin.
+static int rightEdgeOfControls(const QWidget* frame) {
+    int right = 0;
+    for (const QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isHidden()) right = std::max(right, child->geometry().right() + 1);
+    return right + kFrameMargin;
+}
+
 void MainWindow::placeOnScreen() {
-    // Client area: the tabs and the status bar; the menu bar comes on top.
-    resize(kClientWidth, kClientHeight + mainMenu_->sizeHint().height());
+    // The smallest window in which no control covers another: the panels'
+    // controls keep their places, the grid keeps a few rows.
+    editingPanel_->setMinimumWidth(rightEdgeOfControls(editingPanel_));
+    buttonBar_->setMinimumWidth(rightEdgeOfControls(buttonBar_));
+    gridFrame_->setMinimumHeight(grid_->horizontalHeader()->sizeHint().height() +
+                                 kMinimumGridRows * grid_->verticalHeader()->defaultSectionSize() +
+                                 2 * kFrameMargin + 2 * grid_->frameWidth());
+    setMinimumSize(minimumSizeHint());
+
+    // Client area: the tabs and the status bar; the menu bar comes on top. Never
+    // larger than the screen's free area.
+    QSize size(kClientWidth, kClientHeight + mainMenu_->sizeHint().height());
     if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        resize(size.boundedTo(area.size()).expandedTo(minimumSize()));
         QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(area.center());
         move(frame.topLeft());
+    } else {
+        resize(size);
     }
 }
 

@@ -69,6 +69,7 @@ void MainWindow::startUp() {
         }
         // After acceptance a failure is shown and the window opens with the
         // list closed.
+        restoreWindowLayout();
         guarded([this] {
             customerConnection_.open();
             listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
@@ -85,6 +86,7 @@ void MainWindow::startUp() {
         createDatabase(customerConnection_, hashAdminPassword(settings.initialAdminPassword),
                        QDate::currentDate());
         showMessage(QStringLiteral("系统初始化默认密码: ") + settings.initialAdminPassword);
+        restoreWindowLayout();
     });
 }
 

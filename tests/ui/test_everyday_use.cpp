@@ -12,6 +12,7 @@
 #include "Dialogs.h"
 #include "PromptDialog.h"
 #include "ScriptedTest.h"
+#include "Settings.h"
 #include "ShownWindow.h"
 #include "Style.h"
 
@@ -236,6 +237,123 @@ private slots:
         QTest::keyClick(w.form.get(), Qt::Key_F, Qt::ControlModifier);
         auto* search = w.form->control<QComboBox>("ComboBox_SearchKey");
         QVERIFY(search->hasFocus() || search->lineEdit()->hasFocus());
+    }
+
+    // The window fits the screen's free area, and at its minimum size no
+    // control covers another or leaves its frame.
+    void windowFitsTheScreenAndItsMinimumOverlapsNothing() {
+        Window w;
+        const QRect area = w.form->screen()->availableGeometry();
+        QVERIFY2(area.contains(w.form->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                .arg(w.form->frameGeometry().x())
+                                .arg(w.form->frameGeometry().y())
+                                .arg(w.form->frameGeometry().width())
+                                .arg(w.form->frameGeometry().height())
+                                .arg(area.width())
+                                .arg(area.height())));
+        w.form->resize(w.form->minimumSize());
+        QTRY_COMPARE(w.form->size(), w.form->minimumSize());
+        for (const char* frameName : {"GroupBox1", "GroupBox6", "GroupBox2"}) {
+            const QWidget* frame = w.form->control<QWidget>(frameName);
+            QList<const QWidget*> controls;
+            for (const QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible()) controls << child;
+            for (const QWidget* a : controls) {
+                QVERIFY2(frame->rect().contains(a->geometry()), qPrintable(a->objectName()));
+                for (const QWidget* b : controls)
+                    if (a != b &&
+                        !(a->objectName().endsWith("Label") || b->objectName().endsWith("Label")))
+                        QVERIFY2(!a->geometry().intersects(b->geometry()),
+                                 qPrintable(a->objectName() + " / " + b->objectName()));
+            }
+        }
+        // The frames themselves are stacked, not overlapping, and all visible.
+        const QWidget* page = w.form->control<QWidget>("TabSheet1");
+        QVERIFY(page->rect().contains(w.form->control<QWidget>("GroupBox2")->geometry()));
+        QVERIFY(w.form->control<QTableView>("DBGrid1")->height() > 40);
+        QVERIFY(w.form->control<QWidget>("StatusBar1")->isVisible());
+    }
+
+    // Rows are as high as the font needs, and columns as wide as their texts:
+    // never narrower than their title nor wider than a third of the grid;
+    // wider when the window is wider.
+    void gridRowsAndColumnsFollowTheirTexts() {
+        Window w;
+        QStringList longOne = customer(QStringLiteral("广州天河明珠贸易有限公司第二分公司"));
+        longOne[10] = QString(200, QChar(u'备'));
+        w.insert(longOne);
+        w.insert(customer(QStringLiteral("甲")));
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
+        auto* grid = w.form->control<QTableView>("DBGrid1");
+        const int fontHeight = grid->fontMetrics().height();
+        QVERIFY(grid->rowHeight(0) >= fontHeight);
+        QVERIFY(grid->rowHeight(0) <= fontHeight + 8);
+
+        const auto column = [&](const QString& title) {
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                if (grid->model()->headerData(c, Qt::Horizontal).toString() == title) return c;
+            return -1;
+        };
+        const int name = column(QStringLiteral("客户名称"));
+        const int remark = column(QStringLiteral("备注"));
+        const int id = column(QStringLiteral("序号"));
+        const QFontMetrics metrics = grid->fontMetrics();
+        QVERIFY(grid->columnWidth(name) >=
+                metrics.horizontalAdvance(QStringLiteral("广州天河明珠贸易有限公司第二分公司")));
+        QVERIFY(grid->columnWidth(remark) <= grid->viewport()->width() / 3 + 1);
+        QVERIFY(grid->columnWidth(id) >= metrics.horizontalAdvance(QStringLiteral("序号")));
+
+        // The long remark takes a third of the grid, whatever its width.
+        const int before = grid->columnWidth(remark);
+        w.form->resize(w.form->width() - 150, w.form->height());
+        QTRY_VERIFY(grid->columnWidth(remark) < before);
+        const int narrow = grid->columnWidth(remark);
+        w.form->resize(w.form->width() + 150, w.form->height());
+        QTRY_VERIFY(grid->columnWidth(remark) > narrow);
+    }
+
+    // Short texts in a wide grid: the columns share the free width.
+    void shortColumnsShareAWideGrid() {
+        Window w;
+        w.insert(customer(QStringLiteral("甲")));
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
+        auto* grid = w.form->control<QTableView>("DBGrid1");
+        int total = 0;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) total += grid->columnWidth(c);
+        QVERIFY(total >= grid->viewport()->width() - grid->model()->columnCount());
+        QVERIFY(total <= grid->viewport()->width());
+    }
+
+    // A column the user sized by hand keeps its width through listings and
+    // comes back at the next start, as does the window's place.
+    void userColumnWidthsAndWindowPlaceAreRemembered() {
+        Window w;
+        w.insert(customer(QStringLiteral("甲")));
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
+        auto* grid = w.form->control<QTableView>("DBGrid1");
+        // The user drags the right edge of the second title to 222 pixels.
+        QHeaderView* titles = grid->horizontalHeader();
+        const int edge = titles->sectionViewportPosition(1) + titles->sectionSize(1) - 1;
+        const int y = titles->height() / 2;
+        QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        QTest::mouseMove(titles->viewport(), QPoint(edge + (222 - titles->sectionSize(1)), y));
+        QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {},
+                            QPoint(edge + (222 - titles->sectionSize(1)), y));
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
+        QCOMPARE(grid->columnWidth(1), 222);
+        w.form->setGeometry(w.form->geometry().adjusted(10, 10, -20, -10));
+        const QRect place = w.form->geometry();
+        w.form->close();
+        w.form.reset();
+
+        // The next start in the same folder.
+        ModalScript::queuePrompt(Settings::read().initialAdminPassword);
+        MainWindow again;
+        again.startUp();
+        QVERIFY(!again.mainFormHidden());
+        QCOMPARE(again.geometry(), place);
+        QCOMPARE(again.control<QTableView>("DBGrid1")->columnWidth(1), 222);
     }
 
     // The prompt's line is painted grey under the program's style sheet: no

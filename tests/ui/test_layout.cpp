@@ -342,8 +342,10 @@ private slots:
 
         showForm();
         // Client area: the tabs and the status bar; the menu bar is on top of it.
-        QCOMPARE(form->centralWidget()->size(), QSize(875, 516));
-        QCOMPARE(form->control<QStatusBar>("StatusBar1")->size(), QSize(875, 19));
+        // As laid out, unless the screen is narrower.
+        const int width = qMin(875, form->screen()->availableGeometry().width());
+        QCOMPARE(form->centralWidget()->size(), QSize(width, 516));
+        QCOMPARE(form->control<QStatusBar>("StatusBar1")->size(), QSize(width, 19));
         QCOMPARE(form->control<QGroupBox>("GroupBox1")->height(), 239);
         QCOMPARE(form->control<QGroupBox>("GroupBox6")->height(), 50);
         QCOMPARE(form->control<QGroupBox>("GroupBox1")->width(),
