@@ -343,7 +343,8 @@ private slots:
         showForm();
         // Client area: the tabs and the status bar; the menu bar is on top of it.
         // As laid out, unless the screen is narrower.
-        const int width = qMin(875, form->screen()->availableGeometry().width());
+        const int frame = form->frameGeometry().width() - form->geometry().width();
+        const int width = qMin(875, form->screen()->availableGeometry().width() - frame);
         QCOMPARE(form->centralWidget()->size(), QSize(width, 516));
         QCOMPARE(form->control<QStatusBar>("StatusBar1")->size(), QSize(width, 19));
         QCOMPARE(form->control<QGroupBox>("GroupBox1")->height(), 239);
