@@ -1,8 +1,10 @@
 #include "Schema.h"
 
+#include "CustomerStatistics.h"
+
 namespace corvane::schema {
 
-QStringList customerIndexes() { return kCreateCustomerIndexes; }
+QStringList customerIndexes() { return kCreateCustomerIndexes + statistics::kCreateIndexes; }
 
 QString connectionString(const QString& databaseFile) {
     return QStringLiteral("DriverID=SQLite; Database=") + databaseFile;

@@ -40,7 +40,8 @@ inline const QStringList kCreateCustomerIndexes = {
     QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_类型 ON MyTable(类型)"),
 };
 
-// Indexes created with the tables at a first start (may be empty).
+// Indexes created with the tables at a first start: those above and the ones
+// the customer overview counts with (CustomerStatistics.h).
 QStringList customerIndexes();
 
 // "DriverID=SQLite; Database=" + file, then "Password=" + key.

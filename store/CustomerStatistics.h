@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace corvane {
+
+class Connection;
+
+// One bar or slice of the overview: a value of a column, or the label of a
+// group of values, and how many customer records have it.
+struct ValueCount {
+    QString label;
+    qint64 count = 0;
+    bool operator==(const ValueCount&) const = default;
+};
+
+// Where the customers stand, counted by the engine: nothing here needs every
+// record read into the program.
+struct CustomerStatistics {
+    qint64 total = 0;
+    // 跟进中, 未成交, 已成交 and 其他 (every other 类型), always these four.
+    QList<ValueCount> byStatus;
+    // The ten largest values of the column, largest first (equal counts in
+    // the order of their texts), then 其他 for the rest when there is a rest.
+    QList<ValueCount> byChannel;
+    QList<ValueCount> byLevel;
+    QList<ValueCount> byIndustry;
+    // Records whose 编辑时间 lies in the last 7 and 30 days.
+    qint64 editedLast7Days = 0;
+    qint64 editedLast30Days = 0;
+};
+
+namespace statistics {
+
+inline constexpr int kLargestValues = 10;
+// The label of the rest; a record whose value is this very text joins it.
+inline const QString kOtherLabel = QStringLiteral("其他");
+// The label of an empty (or missing) value.
+inline const QString kEmptyLabel = QStringLiteral("（空）");
+// The follow-up statuses that the status listings select.
+inline const QStringList kStatuses = {QStringLiteral("跟进中"), QStringLiteral("未成交"),
+                                      QStringLiteral("已成交")};
+
+// Indexes that let the engine count by each column from a small index instead
+// of decrypting the whole table (a million records: about 0.1 s instead of
+// 2.5 s). Created with the tables at a first start, and on older files after
+// log-in.
+inline const QStringList kCreateIndexes = {
+    QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_客户渠道 ON MyTable(客户渠道)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_级别 ON MyTable(级别)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_行业类别 ON MyTable(行业类别)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_编辑时间 ON MyTable(编辑时间)"),
+};
+
+// Creates the indexes above that the file lacks; quick when it has them all.
+void createIndexes(Connection& connection);
+
+}  // namespace statistics
+
+// Counts the customer records with grouped statements on the connection.
+// `now` sets the 7 and 30 days.
+CustomerStatistics readCustomerStatistics(Connection& connection, const QDateTime& now);
+
+}  // namespace corvane
