@@ -27,8 +27,9 @@ using namespace corvane;
 using namespace corvane::bench;
 
 namespace corvane::bench {
-void runExportSection(BenchContext& context);  // ExportSection.cpp
-}
+void runExportSection(BenchContext& context);      // ExportSection.cpp
+void runStatisticsSection(BenchContext& context);  // StatisticsSection.cpp
+}  // namespace corvane::bench
 
 namespace {
 
@@ -36,6 +37,7 @@ namespace {
 const Section kSections[] = {
     {"customer list", runListSection},
     {"spreadsheet export", runExportSection},
+    {"customer overview", runStatisticsSection},
 };
 
 const char kDatabasePassword[] = "807392";
