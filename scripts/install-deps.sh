@@ -8,7 +8,9 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     libsqlcipher-dev sqlcipher libsodium-dev libxlsxwriter-dev
     fonts-noto-cjk
+    qt6-charts-dev libqt6opengl6-dev librsvg2-bin
     xvfb xauth xdotool python3-xlrd
+    desktop-file-utils appstream
 )
 
 missing=()
