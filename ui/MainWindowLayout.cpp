@@ -29,6 +29,7 @@
 #include "MainWindow.h"
 #include "Query.h"
 #include "SaveDialog.h"
+#include "StatisticsTab.h"
 
 namespace corvane {
 
@@ -320,6 +321,8 @@ void MainWindow::buildComponents() {
     connect(customerModel_, &QAbstractItemModel::modelReset, gridColumns_, &GridColumns::fit);
     adminModel_ = new CustomerListModel(adminList_, this);
     adminModel_->setObjectName(QStringLiteral("DataSource2admin"));
+    // The fourth tab, after 关于: the overview of the customer list.
+    pages_->addTab(new StatisticsTab(customerList_), QStringLiteral("客户统计"));
 
     clockTimer_ = new QTimer(this);
     clockTimer_->setObjectName(QStringLiteral("Timer1"));

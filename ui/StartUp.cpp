@@ -6,6 +6,7 @@
 
 #include "AdminPassword.h"
 #include "CustomerList.h"
+#include "CustomerStatistics.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "Error.h"
@@ -74,6 +75,10 @@ void MainWindow::startUp() {
             customerConnection_.open();
             listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
         });
+        // Files made before the 客户统计 tab lack the indexes it counts with:
+        // made once, here (seconds on a very large file).
+        if (customerList_->isOpen())
+            guarded([this] { statistics::createIndexes(customerConnection_); });
         return;
     }
 

@@ -298,7 +298,8 @@ private slots:
     void tabsInOrder() {
         QTabWidget* tabs = form->control<QTabWidget>("PageControl1");
         QCOMPARE(tabs->objectName(), QStringLiteral("PageControl1"));
-        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->count(), 4);  // 客户统计 comes after them
+        QCOMPARE(tabs->tabText(3), QStringLiteral("客户统计"));
         const QStringList names = {"TabSheet1", "TabSheet3", "TabSheet2"};
         const QStringList captions = {"信息管理", "数据库信息", "关于"};
         for (int i = 0; i < 3; ++i) {
