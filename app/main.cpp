@@ -1,4 +1,5 @@
 // Corvane's entry: one instance at a time, then the main window.
+#include "ApplicationIcon.h"
 #include "BusyPointer.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     CorvaneApplication app(qtArgc, qtArgv);
     setApplicationTitle(QStringLiteral("Corvane"));
+    installApplicationIcon();
     installChineseTranslations(app);
     trySetStyle(app, QStringLiteral("Sapphire Kamri"));
     installBusyPointer();
