@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace corvane {
 
@@ -55,8 +56,17 @@ inline const QStringList kCreateIndexes = {
     QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_编辑时间 ON MyTable(编辑时间)"),
 };
 
+// The statements of kCreateIndexes whose index the file lacks.
+QStringList missingIndexes(Connection& connection);
+
+// Now and then while the engine builds the indexes: how many of how many are
+// done. Returning false stops the work.
+using IndexProgress = std::function<bool(int done, int total)>;
+
 // Creates the indexes above that the file lacks; quick when it has them all.
-void createIndexes(Connection& connection);
+// Stopped by `progress`, it keeps the indexes already made, drops the one it
+// was making, and returns false.
+bool createIndexes(Connection& connection, const IndexProgress& progress = {});
 
 }  // namespace statistics
 

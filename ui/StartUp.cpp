@@ -6,7 +6,6 @@
 
 #include "AdminPassword.h"
 #include "CustomerList.h"
-#include "CustomerStatistics.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "Error.h"
@@ -17,6 +16,7 @@
 #include "Schema.h"
 #include "SessionValues.h"
 #include "Settings.h"
+#include "StatisticsTab.h"
 
 namespace corvane {
 
@@ -76,9 +76,9 @@ void MainWindow::startUp() {
             listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
         });
         // Files made before the 客户统计 tab lack the indexes it counts with:
-        // made once, here (seconds on a very large file).
+        // made once, here.
         if (customerList_->isOpen())
-            guarded([this] { statistics::createIndexes(customerConnection_); });
+            guarded([this] { createStatisticsIndexes(customerConnection_, this); });
         return;
     }
 

@@ -239,6 +239,34 @@ private slots:
         QCOMPARE(readCustomerStatistics(older.connection, kNow).byStatus.first().count, 1);
     }
 
+    // Building the indexes on a large older file can be stopped: those made
+    // stay, the one under way is dropped, and a later call makes the rest.
+    void stoppingTheIndexBuild() {
+        CustomerTable older;
+        older.connection.execSQL(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 5000; ++i)
+            older.insertValues(record(QStringLiteral("跟进中"), QStringLiteral("渠道%1").arg(i)));
+        older.connection.execSQL(QStringLiteral("COMMIT"));
+
+        // Asked once before each index and again while the engine builds it:
+        // the second question about the third index says stop.
+        int askedDuringThird = 0;
+        const bool finished =
+            statistics::createIndexes(older.connection, [&askedDuringThird](int done, int total) {
+                return total == 4 && (done < 2 || ++askedDuringThird < 2);
+            });
+        QVERIFY(!finished);
+        QCOMPARE(askedDuringThird, 2);
+        QCOMPARE(indexNames(older.connection),
+                 QStringList({QStringLiteral("MyTable_客户渠道"), QStringLiteral("MyTable_级别")}));
+        QCOMPARE(statistics::missingIndexes(older.connection).size(), 2);
+        QVERIFY(older.connection.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable")));
+
+        QVERIFY(statistics::createIndexes(older.connection, [](int, int) { return true; }));
+        QCOMPARE(indexNames(older.connection).size(), 4);
+        QVERIFY(statistics::missingIndexes(older.connection).isEmpty());
+    }
+
 private:
     // The bars before 其他 are the largest values, each with its own count;
     // 其他 holds the rest of the records.
