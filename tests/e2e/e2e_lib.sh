@@ -101,9 +101,9 @@ click_at() {
 window_height() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p'; }
 
 # The 客户名称 cell of the grid's first data row, as "x y" in window
-# coordinates. At the window's first size the grid's frame is the bottom
-# 218 pixels above the status bar's 19; the title row comes first.
-grid_first_row() { echo "180 $(($(window_height "$1") - 178))"; }
+# coordinates: the middle of a row as high as the font needs, below the title
+# row, at a fixed distance from the window's bottom (status bar, frame).
+grid_first_row() { echo "180 $(($(window_height "$1") - 186))"; }
 
 # A pop-up menu is a window of its own, of the program's class but without a
 # title: open when the program shows more than its main window.
