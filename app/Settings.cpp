@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include "Error.h"
@@ -17,6 +18,8 @@ const QString kDatabasePassword = QStringLiteral("DatabasePassword");
 const QString kInitialAdminPassword = QStringLiteral("InitialAdminPassword");
 const QString kSiteHost = QStringLiteral("SiteHost");
 const QString kContactLink = QStringLiteral("ContactLink");
+const QString kPlaceholderSiteHost = QStringLiteral("www.example.com");
+const QString kPlaceholderContactLink = QStringLiteral("https://www.example.com/contact");
 
 QString& overriddenDir() {
     static QString dir;
@@ -39,6 +42,31 @@ QString randomDigits(int count) {
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
+QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// A file that exists must be a readable settings file; anything else is
+// described as what it is, never as a file without a value.
+void requireReadableIni(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return;
+    if (info.isDir())
+        throw Error(QStringLiteral("配置文件 %1 是一个文件夹，不是配置文件").arg(shownPath(path)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(
+            QStringLiteral("无法读取配置文件 %1：%2").arg(shownPath(path), file.errorString()));
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(
+            QStringLiteral("无法读取配置文件 %1：%2").arg(shownPath(path), file.errorString()));
+    QSettings ini(path, QSettings::IniFormat);
+    const bool garbage = content.contains('\0') || ini.status() == QSettings::FormatError ||
+                         (ini.allKeys().isEmpty() && !content.trimmed().isEmpty());
+    if (garbage)
+        throw Error(
+            QStringLiteral("配置文件 %1 已损坏：它的内容不是配置文件的格式").arg(shownPath(path)));
+}
+
 }  // namespace
 
 QString executableDir() {
@@ -53,6 +81,7 @@ QString Settings::iniPath() {
 }
 
 InstallSettings Settings::read() {
+    requireReadableIni(iniPath());
     QSettings ini(iniPath(), QSettings::IniFormat);
     InstallSettings s;
     s.databasePassword = ini.value(kDatabasePassword).toString();
@@ -65,7 +94,28 @@ InstallSettings Settings::read() {
 InstallSettings Settings::prepareFirstStart() {
     if (sodium_init() < 0) throw Error(QStringLiteral("无法初始化随机数生成器"));
     const QString path = iniPath();
-    // Create the file for its owner alone before any secret goes into it.
+    requireReadableIni(path);
+    const QFileInfo info(path);
+    const bool writable = !info.exists() || info.isWritable();
+    {
+        QSettings existing(path, QSettings::IniFormat);
+        const bool hasSecrets = !existing.value(kDatabasePassword).toString().isEmpty() &&
+                                existing.contains(kInitialAdminPassword);
+        const bool hasAddresses = existing.contains(kSiteHost) && existing.contains(kContactLink);
+        // Nothing to add, or nothing that may be added: the file stays as it is.
+        if (hasSecrets && (hasAddresses || !writable)) {
+            InstallSettings s = read();
+            if (!existing.contains(kSiteHost)) s.siteHost = kPlaceholderSiteHost;
+            if (!existing.contains(kContactLink)) s.contactLink = kPlaceholderContactLink;
+            return s;
+        }
+    }
+    if (!writable)
+        throw Error(QStringLiteral("配置文件 %1 是只读的，无法写入首次启动所需的设置")
+                        .arg(shownPath(path)));
+
+    // Create the file for its owner alone before any secret goes into it; a
+    // secret added to an existing file closes that file to others as well.
     if (!QFile::exists(path)) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly))
@@ -77,14 +127,23 @@ InstallSettings Settings::prepareFirstStart() {
     if (ini.value(kDatabasePassword).toString().isEmpty())
         ini.setValue(kDatabasePassword, randomKey());
     if (!ini.contains(kInitialAdminPassword)) ini.setValue(kInitialAdminPassword, randomDigits(6));
-    if (!ini.contains(kSiteHost)) ini.setValue(kSiteHost, QStringLiteral("www.example.com"));
-    if (!ini.contains(kContactLink))
-        ini.setValue(kContactLink, QStringLiteral("https://www.example.com/contact"));
+    if (!ini.contains(kSiteHost)) ini.setValue(kSiteHost, kPlaceholderSiteHost);
+    if (!ini.contains(kContactLink)) ini.setValue(kContactLink, kPlaceholderContactLink);
     ini.sync();
-    QFile::setPermissions(path, kOwnerOnly);
     if (ini.status() != QSettings::NoError)
         throw Error(QStringLiteral("无法写入配置文件 %1").arg(path));
     return read();
+}
+
+bool Settings::forgetInitialAdminPassword() {
+    const QString path = iniPath();
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isWritable()) return false;
+    QSettings ini(path, QSettings::IniFormat);
+    if (!ini.contains(kInitialAdminPassword)) return true;
+    ini.remove(kInitialAdminPassword);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }
 
 }  // namespace corvane

@@ -20,13 +20,21 @@ struct InstallSettings {
 class Settings {
 public:
     static QString iniPath();
-    // Reads the file; writes and generates nothing.
+    // Reads the file; writes and generates nothing. A missing file reads as
+    // empty; a folder, an unreadable file or one that is no settings file
+    // fails with an Error that says which.
     static InstallSettings read();
     // For a first start: generates what is missing (a long random database key,
     // a six-digit initial administrator password, placeholder addresses),
     // writes it to Corvane.ini readable by its owner only, and returns the
-    // values. Fails with an Error when the file cannot be written.
+    // values. A file that already holds every value is left exactly as it is
+    // (a read-only one included). Fails with an Error when the file cannot be
+    // read or written.
     static InstallSettings prepareFirstStart();
+    // Once the administrator password has been changed the initial one opens
+    // nothing: it leaves the file. A read-only file is left as it is.
+    // Returns false when the value could not be removed.
+    static bool forgetInitialAdminPassword();
 };
 
 }  // namespace corvane

@@ -1,17 +1,26 @@
 #include "FileOutput.h"
 
+#include <cerrno>
+
 #include "Error.h"
+#include "SystemError.h"
 
 namespace corvane::fileoutput {
 
 namespace {
 constexpr qint64 kBlockSize = 64 * 1024;
+
+// The reason of the call that just failed: the system's, when it left one.
+Error failure(const QIODevice& device, int error) {
+    return Error(error != 0 ? systemErrorText(error) : device.errorString());
 }
+}  // namespace
 
 void writeBytes(QIODevice& out, const char* data, qint64 size) {
     while (size > 0) {
+        errno = 0;
         const qint64 written = out.write(data, size);
-        if (written <= 0) throw Error(out.errorString());
+        if (written <= 0) throw failure(out, errno);
         data += written;
         size -= written;
     }
@@ -31,7 +40,8 @@ void writeZeros(QIODevice& out, qint64 count) {
 }
 
 void flush(QFileDevice& out) {
-    if (!out.flush() || out.error() != QFileDevice::NoError) throw Error(out.errorString());
+    errno = 0;
+    if (!out.flush() || out.error() != QFileDevice::NoError) throw failure(out, errno);
 }
 
 void copyDevice(QIODevice& from, QIODevice& out) {

@@ -28,6 +28,10 @@ public:
     // then throws SaveCancelled and leaves a file at the path as it was.
     using SaveProgress = std::function<bool(qint64 done, qint64 total)>;
     virtual void setSaveProgress(SaveProgress progress) { (void)progress; }
+
+    // What the user should know about the last save (cells that had to be
+    // cut, for instance); empty when nothing.
+    virtual QString saveNotice() const { return QString(); }
 };
 
 // The user stopped a save (see SpreadsheetApp::setSaveProgress).

@@ -28,6 +28,8 @@ void WorkbookWriter::newWorkbook() {
     lastColumn_ = 0;
     columnCount_ = 0;
     savedPath_.clear();
+    saveNotice_.clear();
+    header_.clear();
 }
 
 void WorkbookWriter::setVisible(bool visible) {
@@ -50,8 +52,13 @@ void WorkbookWriter::setCell(int row, int column, const QString& text) {
     lastRow_ = row;
     lastColumn_ = column;
     columnCount_ = qMax(columnCount_, column);
-    // An empty text leaves the cell empty: nothing to keep.
-    if (!text.isEmpty()) cells_->append(row, column, limitCellText(text));
+    if (row == 1) {
+        while (header_.size() < column) header_.append(QString());
+        header_[column - 1] = text;
+    }
+    // An empty text leaves the cell empty: nothing to keep. Texts are kept
+    // whole; the writer of the format cuts what a cell cannot hold.
+    if (!text.isEmpty()) cells_->append(row, column, text);
 }
 
 void WorkbookWriter::saveAs(const QString& path) {
@@ -65,6 +72,16 @@ void WorkbookWriter::saveAs(const QString& path) {
                         .arg(kXlsMaxColumns)
                         .arg(lastRow_)
                         .arg(columnCount_));
+    qint64 cutCells = 0;
+    int firstCutRow = 0;
+    int firstCutColumn = 0;
+    const auto tally = [&](bool cut, int row, int column) {
+        if (!cut) return;
+        if (cutCells++ == 0) {
+            firstCutRow = row;
+            firstCutColumn = column;
+        }
+    };
     // Reports every few thousand cells; a false answer ends the save before
     // anything replaces the file at the path.
     const qint64 total = cells_->count();
@@ -77,14 +94,14 @@ void WorkbookWriter::saveAs(const QString& path) {
         if (xlsx) {
             XlsxWriter writer(path);
             cells_->forEach([&](int row, int column, const QString& text) {
-                writer.addCell(row - 1, column - 1, text);
+                tally(writer.addCell(row - 1, column - 1, text), row, column);
                 counted();
             });
             writer.commit();
         } else {
             XlsWriter writer;
             cells_->forEach([&](int row, int column, const QString& text) {
-                writer.addCell(row - 1, column - 1, text);
+                tally(writer.addCell(row - 1, column - 1, text), row, column);
                 counted();
             });
             writer.save(path);
@@ -95,6 +112,21 @@ void WorkbookWriter::saveAs(const QString& path) {
         throw Error(QStringLiteral("无法保存文件“%1”：%2").arg(path, e.message()));
     }
     savedPath_ = path;
+    saveNotice_.clear();
+    if (cutCells > 0) {
+        const QString columnName = header_.value(firstCutColumn - 1);
+        saveNotice_ =
+            QStringLiteral(
+                "文件“%1”已保存，但其中 %2 个单元格的文字超过了电子表格每个"
+                "单元格最多容纳的 %3 个字符，只保存了前 %3 个字符。"
+                "第一个是第 %4 行第 %5 列%6。数据库中的记录仍然完整")
+                .arg(path)
+                .arg(cutCells)
+                .arg(kMaxCellTextLength)
+                .arg(firstCutRow)
+                .arg(firstCutColumn)
+                .arg(columnName.isEmpty() ? QString() : QStringLiteral("（%1）").arg(columnName));
+    }
 }
 
 void WorkbookWriter::closeWorkbook(bool saveChanges) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "SpreadsheetApp.h"
@@ -30,6 +31,9 @@ public:
     void closeWorkbook(bool saveChanges) override;
     void quit() override;
     void setSaveProgress(SaveProgress progress) override { saveProgress_ = std::move(progress); }
+    // Says how many cells the last save cut to the 32,767 characters a cell
+    // holds, and where the first of them is.
+    QString saveNotice() const override { return saveNotice_; }
 
     bool isVisible() const { return visible_; }
 
@@ -43,6 +47,8 @@ private:
     int columnCount_ = 0;
     QString savedPath_;
     SaveProgress saveProgress_;
+    QString saveNotice_;
+    QStringList header_;  // the texts of row 1, to name a column in the notice
     bool visible_ = false;
     bool quit_ = false;
 };

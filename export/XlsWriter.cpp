@@ -1,11 +1,10 @@
 #include "XlsWriter.h"
 
-#include <QSaveFile>
-
 #include "BiffRecords.h"
 #include "CompoundFile.h"
 #include "Error.h"
 #include "FileOutput.h"
+#include "ReplacingFile.h"
 #include "SpreadsheetFormat.h"
 
 namespace corvane {
@@ -14,7 +13,7 @@ XlsWriter::XlsWriter() : cells_(fileoutput::openScratchFile()) {}
 
 XlsWriter::~XlsWriter() = default;
 
-void XlsWriter::addCell(int row, int column, const QString& text) {
+bool XlsWriter::addCell(int row, int column, const QString& text) {
     if (saved_) throw Error(QStringLiteral("工作簿已经保存，不能再写入单元格"));
     if (row < 0 || row >= kXlsMaxRows || column < 0 || column >= kXlsMaxColumns)
         throw Error(QStringLiteral("xls 工作表最多 %1 行、%2 列，无法写入第 %3 行第 %4 列")
@@ -28,9 +27,10 @@ void XlsWriter::addCell(int row, int column, const QString& text) {
                         .arg(column + 1));
     lastRow_ = row;
     lastColumn_ = column;
-    if (text.isEmpty()) return;
+    if (text.isEmpty()) return false;
 
-    const quint32 index = strings_.add(limitCellText(text));
+    const QString kept = limitCellText(text);
+    const quint32 index = strings_.add(kept);
     try {
         fileoutput::writeBytes(*cells_, biff::labelSst(quint16(row), quint16(column), index));
     } catch (const Error& e) {
@@ -40,6 +40,7 @@ void XlsWriter::addCell(int row, int column, const QString& text) {
     lastFilledRow_ = row;
     if (firstColumn_ < 0 || column < firstColumn_) firstColumn_ = column;
     if (column > maxColumn_) maxColumn_ = column;
+    return kept.size() != text.size();
 }
 
 void XlsWriter::save(const QString& path) {
@@ -68,8 +69,8 @@ void XlsWriter::save(const QString& path) {
     if (sheetOffset > CompoundFileWriter::kMaxContentSize)
         throw Error(QStringLiteral("内容太多，超出了 xls 文件的容量"));
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) throw Error(out.errorString());
+    ReplacingFile file(path);
+    QFile& out = file.device();
     CompoundFileWriter container(out, contentSize);
     container.writeHeader();
     fileoutput::writeBytes(out, biff::globalsHead(quint32(sheetOffset)));
@@ -80,8 +81,7 @@ void XlsWriter::save(const QString& path) {
     fileoutput::copyDevice(*cells_, out);
     fileoutput::writeBytes(out, sheetTail);
     container.finish();
-    fileoutput::flush(out);
-    if (!out.commit()) throw Error(out.errorString());
+    file.commit();
 }
 
 }  // namespace corvane

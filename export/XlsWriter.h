@@ -34,11 +34,12 @@ public:
     ~XlsWriter();
 
     // Zero-based; cells come in order of rows, and within a row of columns.
-    void addCell(int row, int column, const QString& text);
+    // True when the text was cut to fit the cell.
+    bool addCell(int row, int column, const QString& text);
 
     // Writes the workbook to `path` through a temporary file in the same folder
-    // that replaces the file only when complete. Once only. Throws Error with
-    // the reason when anything fails; an existing file then stays as it was.
+    // (see ReplacingFile) that replaces the file only when complete and synced. Once only. Throws
+    // Error with the reason when anything fails; an existing file then stays as it was.
     void save(const QString& path);
 
 private:

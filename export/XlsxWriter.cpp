@@ -5,29 +5,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "Error.h"
+#include "ReplacingFile.h"
 #include "SpreadsheetFormat.h"
+#include "SystemError.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr int kNameAttempts = 100;
-
 // In the sheet's XML, "_x" with four hex digits and "_" stands for a character,
 // so a text that holds such a sequence itself gets its underscore escaped as
 // "_x005F_". The library counts the escaped text against a cell's limit: a text
 // that grows too long is cut further.
-QString escapedCellText(QString text) {
+QString escapedCellText(QString text, bool* cut) {
     static const QRegularExpression sequence(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
     if (!text.contains(QLatin1String("_x"))) return text;
     for (;;) {
@@ -37,23 +34,8 @@ QString escapedCellText(QString text) {
         qsizetype length = text.size() - (escaped.size() - kMaxCellTextLength);
         if (text.at(length - 1).isHighSurrogate()) --length;
         text.truncate(length);
+        *cut = true;
     }
-}
-
-// Creates an empty file with a new name in `folder` and returns that name. It
-// gets the permissions any new file would get; the library then writes into it.
-QString createTemporaryIn(const QDir& folder, QString* reason) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const QString candidate = folder.filePath(
-            QStringLiteral(".~corvane-%1.tmp")
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        QFile file(candidate);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidate;
-        *reason = file.errorString();
-        if (file.exists()) continue;  // a rare clash: try another name
-        break;
-    }
-    return QString();
 }
 
 // A zip file ends with its directory's closing record (22 bytes without a
@@ -71,17 +53,36 @@ bool isCompleteZip(const QString& path) {
     return qint64(directoryOffset) + directorySize + kEndRecordSize == file.size();
 }
 
+// The library's errors, in words the user reads.
+QString libraryErrorText(lxw_error error, int systemError) {
+    switch (error) {
+        case LXW_ERROR_CREATING_XLSX_FILE:
+            return QStringLiteral("无法写入 xlsx 文件");
+        case LXW_ERROR_CREATING_TMPFILE:
+            return QStringLiteral("无法创建临时文件");
+        case LXW_ERROR_READING_TMPFILE:
+            return QStringLiteral("无法读取临时文件");
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return QStringLiteral("内存不足");
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_PARAMETER_ERROR:
+        case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+        case LXW_ERROR_ZIP_INTERNAL_ERROR:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return systemError != 0 ? QStringLiteral("写入 xlsx 文件时出错：%1")
+                                          .arg(systemErrorText(systemError))
+                                    : QStringLiteral("写入 xlsx 文件时出错，磁盘空间可能已满");
+        default:
+            return QStringLiteral("xlsx 写入库报告错误：%1")
+                .arg(QString::fromUtf8(lxw_strerror(error)));
+    }
+}
+
 }  // namespace
 
-XlsxWriter::XlsxWriter(const QString& path) {
-    // A link is followed, as QSaveFile does: the file it points to is replaced.
-    const QFileInfo info(path);
-    path_ = info.isSymLink() ? info.symLinkTarget() : path;
-    QString reason;
-    temporaryPath_ = createTemporaryIn(QFileInfo(path_).dir(), &reason);
-    if (temporaryPath_.isEmpty()) throw Error(reason);
-
-    const QByteArray fileName = QFile::encodeName(temporaryPath_);
+XlsxWriter::XlsxWriter(const QString& path) : file_(std::make_unique<ReplacingFile>(path)) {
+    const QByteArray fileName = QFile::encodeName(file_->temporaryPath());
     scratchFolder_ = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -101,20 +102,24 @@ void XlsxWriter::discard() {
     if (workbook_) lxw_workbook_free(workbook_);
     workbook_ = nullptr;
     worksheet_ = nullptr;
-    if (!temporaryPath_.isEmpty()) QFile::remove(temporaryPath_);
-    temporaryPath_.clear();
+    file_.reset();  // removes the temporary file
 }
 
-void XlsxWriter::addCell(int row, int column, const QString& text) {
+bool XlsxWriter::addCell(int row, int column, const QString& text) {
     if (!worksheet_) throw Error(QStringLiteral("工作簿已经关闭"));
     if (row < 0 || row >= kXlsxMaxRows || column < 0 || column >= kXlsxMaxColumns)
         throw Error(
             QStringLiteral("xlsx 工作表最多 %1 行、%2 列").arg(kXlsxMaxRows).arg(kXlsxMaxColumns));
-    if (text.isEmpty()) return;
-    const QByteArray utf8 = escapedCellText(limitCellText(text)).toUtf8();
+    QString whole = text;
+    whole.remove(QChar(u'\0'));
+    if (whole.isEmpty()) return false;
+    const QString limited = limitCellText(whole);
+    bool cut = limited.size() != whole.size();
+    const QByteArray utf8 = escapedCellText(limited, &cut).toUtf8();
     const lxw_error result = worksheet_write_string(worksheet_, lxw_row_t(row), lxw_col_t(column),
                                                     utf8.constData(), nullptr);
-    if (result != LXW_NO_ERROR) throw Error(QString::fromUtf8(lxw_strerror(result)));
+    if (result != LXW_NO_ERROR) throw Error(libraryErrorText(result, errno));
+    return cut;
 }
 
 void XlsxWriter::commit() {
@@ -126,39 +131,29 @@ void XlsxWriter::commit() {
     lxw_worksheet_write_single_row(worksheet_);
     if (FILE* scratch = worksheet_->optimize_tmpfile) {
         if (fflush(scratch) != 0 || ferror(scratch)) {
-            const QString reason = errno ? QString::fromLocal8Bit(std::strerror(errno))
-                                         : QStringLiteral("磁盘空间可能已满");
+            const QString reason =
+                errno ? systemErrorText(errno) : QStringLiteral("磁盘空间可能已满");
             discard();
             throw Error(QStringLiteral("无法写入临时文件：%1").arg(reason));
         }
     }
     // Closing writes the file and frees the workbook, whatever the outcome.
+    errno = 0;
     const lxw_error result = workbook_close(workbook_);
+    const int closeError = errno;
     workbook_ = nullptr;
     worksheet_ = nullptr;
     if (result != LXW_NO_ERROR) {
-        const QString reason = QString::fromUtf8(lxw_strerror(result));
         discard();
-        throw Error(reason);
+        throw Error(libraryErrorText(result, closeError));
     }
 
-    if (!isCompleteZip(temporaryPath_)) {
+    if (!isCompleteZip(file_->temporaryPath())) {
         discard();
         throw Error(QStringLiteral("文件没有完整写入，磁盘空间可能已满"));
     }
-
-    // A replaced file keeps its permissions, as with QSaveFile.
-    const QFileInfo target(path_);
-    if (target.exists()) QFile::setPermissions(temporaryPath_, target.permissions());
-
-    std::error_code error;
-    std::filesystem::rename(QFileInfo(temporaryPath_).filesystemFilePath(),
-                            target.filesystemFilePath(), error);
-    if (error) {
-        discard();
-        throw Error(QString::fromLocal8Bit(error.message()));
-    }
-    temporaryPath_.clear();
+    file_->commit();
+    file_.reset();
 }
 
 }  // namespace corvane

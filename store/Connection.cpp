@@ -1,6 +1,13 @@
 #include "Connection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QMutex>
+#include <QSet>
 
 #include "Error.h"
 #include "TextRules.h"
@@ -23,6 +30,34 @@ const char* const kOpenPragmas[] = {
 };
 
 Connection::StatementObserver statementObserver = nullptr;
+
+// Files that a connection of this process has opened. One of them missing
+// later was removed behind our back: it is never created anew empty, which
+// would turn the next start into a silent first start.
+QMutex openedFilesMutex;
+QSet<QString>& openedFiles() {
+    static QSet<QString> files;
+    return files;
+}
+
+QString absolutePathOf(const QString& path) {
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+QString removedFileMessage(const QString& file) {
+    return QStringLiteral(
+               "数据库文件 %1 已被删除、移走或替换，修改没有保存。"
+               "窗口中的内容保持不变；请退出程序，把原来的数据库文件放回原处后再启动")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+// A new file is created for its owner alone before the engine sees it, so the
+// database and its journal (which takes the database file's mode) are never
+// readable by others.
+void createOwnerOnly(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
 
 }  // namespace
 
@@ -70,8 +105,25 @@ void Connection::open() {
     const QByteArray path = databaseFile().toUtf8();
     if (path.isEmpty()) throw StoreError(QStringLiteral("%1: no database file is set").arg(name_));
 
+    const QString absolute = absolutePathOf(databaseFile());
+    struct stat before {};
+    const bool exists = ::stat(path.constData(), &before) == 0;
+    bool openedBefore = false;
+    {
+        QMutexLocker lock(&openedFilesMutex);
+        openedBefore = openedFiles().contains(absolute);
+    }
+    if (!exists && openedBefore) throw StoreError(removedFileMessage(absolute));
+    if (!exists && openMode_ == OpenMode::ExistingOnly)
+        throw StoreError(
+            QStringLiteral("数据库文件 %1 不存在").arg(QDir::toNativeSeparators(absolute)),
+            SQLITE_CANTOPEN);
+    if (!exists) createOwnerOnly(path);
+
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_SHAREDCACHE;
+    // Never SQLITE_OPEN_CREATE: the file exists by now, and one that vanished
+    // in between must not come back empty.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_SHAREDCACHE;
     int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = engineMessage(db, rc);
@@ -98,7 +150,27 @@ void Connection::open() {
         sqlite3_close(db);
         throw StoreError(message, rc);
     }
+    struct stat opened {};
+    if (::stat(path.constData(), &opened) != 0) {
+        sqlite3_close(db);
+        throw StoreError(removedFileMessage(absolute));
+    }
+    openedDevice_ = quint64(opened.st_dev);
+    openedInode_ = quint64(opened.st_ino);
+    {
+        QMutexLocker lock(&openedFilesMutex);
+        openedFiles().insert(absolute);
+    }
     db_ = db;
+}
+
+void Connection::requireSameFile() const {
+    if (!db_) return;
+    const QByteArray path = databaseFile().toUtf8();
+    struct stat now {};
+    if (::stat(path.constData(), &now) != 0 || quint64(now.st_dev) != openedDevice_ ||
+        quint64(now.st_ino) != openedInode_)
+        throw StoreError(removedFileMessage(absolutePathOf(databaseFile())));
 }
 
 void Connection::close() {
@@ -175,6 +247,8 @@ void Statement::bindInt64(int index, qint64 value) {
 }
 
 bool Statement::step() {
+    // A statement that writes is checked as it starts (not per row).
+    if (!sqlite3_stmt_busy(stmt_) && !sqlite3_stmt_readonly(stmt_)) connection_.requireSameFile();
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;

@@ -32,6 +32,12 @@ public:
     const QStringList& params() const { return params_; }
     QString param(const QString& name) const;
 
+    // Whether open() may create a missing file (the default) or only opens
+    // one that exists. A file that this process opened before is never
+    // created again, whatever the mode: its absence means it was removed.
+    enum class OpenMode { CreateIfMissing, ExistingOnly };
+    void setOpenMode(OpenMode mode) { openMode_ = mode; }
+
     void open();
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -61,12 +67,22 @@ public:
     // The database file named by the Database parameter.
     QString databaseFile() const { return param(QStringLiteral("Database")); }
 
+    // Throws StoreError when the file at the database path is no longer the
+    // one this connection opened (removed, or replaced by another file):
+    // whatever it wrote would go to a file nobody will see again. Every
+    // statement that writes runs this first.
+    void requireSameFile() const;
+
 private:
     [[noreturn]] void fail(int code) const;
 
     QString name_;
     QStringList params_;
     sqlite3* db_ = nullptr;
+    OpenMode openMode_ = OpenMode::CreateIfMissing;
+    // Device and inode of the file opened, taken right after the open.
+    quint64 openedDevice_ = 0;
+    quint64 openedInode_ = 0;
 };
 
 // Owns a prepared statement and finishes it promptly: an unfinished statement

@@ -1,9 +1,78 @@
 #include "Database.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <stdio.h>  // renameat2
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+
 #include "Connection.h"
+#include "Error.h"
 #include "Schema.h"
+#include "SystemError.h"
 
 namespace corvane {
+
+namespace {
+
+QString systemReason(int error) { return systemErrorText(error); }
+
+StoreError creationError(const QString& file, const QString& reason, int code = 0) {
+    return StoreError(
+        QStringLiteral("无法创建数据库文件 %1：%2").arg(QDir::toNativeSeparators(file), reason),
+        code);
+}
+
+void removeIfPresent(const QByteArray& path) {
+    if (::unlink(path.constData()) != 0 && errno != ENOENT) throw Error(systemReason(errno));
+}
+
+void syncPath(const QByteArray& path, int flags) {
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    if (fd < 0) throw Error(systemReason(errno));
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0) throw Error(systemReason(error));
+}
+
+// Gives the finished file its name. A missing name is taken without
+// replacing anything that appeared meanwhile; an unfinished file is replaced.
+void moveIntoPlace(const QByteArray& from, const QByteArray& to, bool replace) {
+    if (replace) {
+        if (::rename(from.constData(), to.constData()) != 0) throw Error(systemReason(errno));
+        return;
+    }
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS) throw Error(systemReason(errno));
+    // A file system without that flag: a hard link also refuses an existing name.
+    if (::link(from.constData(), to.constData()) != 0) throw Error(systemReason(errno));
+    ::unlink(from.constData());
+}
+
+bool holdsAnyRow(Connection& connection) {
+    QStringList tables;
+    {
+        Statement names(connection,
+                        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                       "name <> 'sqlite_sequence'"));
+        while (names.step()) tables << names.text(0);
+    }
+    for (const QString& table : tables) {
+        QString quoted = table;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        Statement any(connection, QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(quoted));
+        if (any.step()) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 void configureConnection(Connection& connection, const QString& databaseFile,
                          const QString& databasePassword) {
@@ -11,12 +80,81 @@ void configureConnection(Connection& connection, const QString& databaseFile,
     connection.addParam(schema::passwordParam(databasePassword));
 }
 
+DatabaseFileState databaseFileState(const QString& databaseFile, const QString& databasePassword) {
+    const QFileInfo info(databaseFile);
+    if (!info.isFile()) return DatabaseFileState::Missing;
+    if (info.size() == 0) return DatabaseFileState::Unfinished;
+    if (databasePassword.isEmpty()) return DatabaseFileState::Present;
+    try {
+        Connection probe(QStringLiteral("FDConnection1"));
+        configureConnection(probe, databaseFile, databasePassword);
+        probe.setOpenMode(Connection::OpenMode::ExistingOnly);
+        return holdsAnyRow(probe) ? DatabaseFileState::Present : DatabaseFileState::Unfinished;
+    } catch (const Error&) {
+        // A wrong key, a damaged or locked file: the later start says which.
+        return DatabaseFileState::Present;
+    }
+}
+
 void createDatabase(Connection& connection, const QString& adminPasswordHash, const QDate& today) {
-    connection.execSQL(schema::kCreateCustomerTable);
-    connection.execSQL(schema::kCreateAdminTable);
-    for (const QString& index : schema::customerIndexes()) connection.execSQL(index);
-    connection.execSQL(schema::kInsertAdmin, {QStringLiteral("admin"), adminPasswordHash,
-                                              today.toString(QStringLiteral("yyyy-MM-dd"))});
+    connection.close();
+    const QString file = connection.databaseFile();
+    const QString key = connection.param(QStringLiteral("Password"));
+    const QString building = file + QStringLiteral(".new");
+    const QByteArray target = file.toUtf8();
+    const QByteArray temporary = building.toUtf8();
+
+    // A folder of that name: the engine's own answer, as when it opens one.
+    if (QFileInfo(file).isDir())
+        throw StoreError(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)), SQLITE_CANTOPEN);
+    try {
+        // What an interrupted first start left under the temporary name is ours
+        // to discard: the folder's single-instance lock is held.
+        removeIfPresent(temporary);
+        removeIfPresent(temporary + "-journal");
+        const int fd = ::open(temporary.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) throw Error(systemReason(errno));
+        ::close(fd);
+    } catch (const Error& e) {
+        throw creationError(file, e.message());
+    }
+
+    try {
+        Connection builder(connection.name());
+        configureConnection(builder, building, key);
+        builder.setOpenMode(Connection::OpenMode::ExistingOnly);
+        builder.execSQL(QStringLiteral("BEGIN"));
+        builder.execSQL(schema::kCreateCustomerTable);
+        builder.execSQL(schema::kCreateAdminTable);
+        for (const QString& index : schema::customerIndexes()) builder.execSQL(index);
+        builder.execSQL(schema::kInsertAdmin, {QStringLiteral("admin"), adminPasswordHash,
+                                               today.toString(QStringLiteral("yyyy-MM-dd"))});
+        builder.execSQL(QStringLiteral("COMMIT"));
+        builder.close();
+        syncPath(temporary, O_RDONLY);
+    } catch (const Error& e) {
+        ::unlink(temporary.constData());
+        ::unlink((temporary + "-journal").constData());
+        const auto* store = dynamic_cast<const StoreError*>(&e);
+        throw creationError(file, e.message(), store ? store->code() : 0);
+    }
+
+    try {
+        const DatabaseFileState state = databaseFileState(file, key);
+        if (state == DatabaseFileState::Present)
+            throw Error(QStringLiteral("该位置已经有一个保存着数据的数据库文件，不会覆盖它"));
+        // A journal beside a file that is replaced belongs to the old file;
+        // the engine would play it back into the new one.
+        removeIfPresent(target + "-journal");
+        moveIntoPlace(temporary, target, state == DatabaseFileState::Unfinished);
+        syncPath(QFileInfo(file).absolutePath().toUtf8(), O_RDONLY | O_DIRECTORY);
+    } catch (const Error& e) {
+        ::unlink(temporary.constData());
+        throw creationError(file, e.message());
+    }
+    // The caller's connection goes on with the new file.
+    connection.open();
 }
 
 std::optional<QString> readAdminPassword(Connection& connection) {

@@ -13,10 +13,25 @@ class Connection;
 void configureConnection(Connection& connection, const QString& databaseFile,
                          const QString& databasePassword);
 
-// Creates a new database file through `connection` (its first statement
-// creates the file): the customer table, the administrator table, the
-// customer indexes, and the administrator row "admin" with the given password
-// hash and date. Each statement commits by itself.
+// What lies at the database path when the program starts.
+enum class DatabaseFileState {
+    Missing,     // no file (a folder of that name counts as none)
+    Unfinished,  // an empty file, or one that the key opens and that holds no row
+                 // in any table: what an interrupted first start leaves behind
+    Present,     // anything else, including a file the key does not open
+};
+// Looks without creating or changing anything (a journal left by a crash is
+// rolled back, as any open does).
+DatabaseFileState databaseFileState(const QString& databaseFile, const QString& databasePassword);
+
+// Creates the database file named by `connection` (which is closed first and
+// left open on the new file):
+// the customer table, the administrator table, the customer indexes and the
+// administrator row "admin" with the given password hash and date. The file
+// is built and synced under a temporary name in the same folder, for its
+// owner alone, and only then takes its name, so it is whole or absent
+// whatever happens meanwhile. It replaces a Missing or Unfinished file only:
+// a file that holds data is never overwritten. Throws StoreError.
 void createDatabase(Connection& connection, const QString& adminPasswordHash, const QDate& today);
 
 // The stored administrator password (hash), or no value when there is none.
