@@ -55,7 +55,9 @@ void moveIntoPlace(const QByteArray& from, const QByteArray& to, bool replace) {
     ::unlink(from.constData());
 }
 
-bool holdsAnyRow(Connection& connection) {
+// What an interrupted first start leaves: no administrator table, and not a
+// single row in any table. Anything else is someone's data.
+bool isUnfinished(Connection& connection) {
     QStringList tables;
     {
         Statement names(connection,
@@ -63,13 +65,14 @@ bool holdsAnyRow(Connection& connection) {
                                        "name <> 'sqlite_sequence'"));
         while (names.step()) tables << names.text(0);
     }
+    if (tables.contains(QStringLiteral("MyTable_Admin"))) return false;
     for (const QString& table : tables) {
         QString quoted = table;
         quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         Statement any(connection, QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(quoted));
-        if (any.step()) return true;
+        if (any.step()) return false;
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -89,7 +92,7 @@ DatabaseFileState databaseFileState(const QString& databaseFile, const QString& 
         Connection probe(QStringLiteral("FDConnection1"));
         configureConnection(probe, databaseFile, databasePassword);
         probe.setOpenMode(Connection::OpenMode::ExistingOnly);
-        return holdsAnyRow(probe) ? DatabaseFileState::Present : DatabaseFileState::Unfinished;
+        return isUnfinished(probe) ? DatabaseFileState::Unfinished : DatabaseFileState::Present;
     } catch (const Error&) {
         // A wrong key, a damaged or locked file: the later start says which.
         return DatabaseFileState::Present;

@@ -16,8 +16,9 @@ void configureConnection(Connection& connection, const QString& databaseFile,
 // What lies at the database path when the program starts.
 enum class DatabaseFileState {
     Missing,     // no file (a folder of that name counts as none)
-    Unfinished,  // an empty file, or one that the key opens and that holds no row
-                 // in any table: what an interrupted first start leaves behind
+    Unfinished,  // an empty file, or one that the key opens and that has no
+                 // administrator table and no row in any table: what an
+                 // interrupted first start leaves behind
     Present,     // anything else, including a file the key does not open
 };
 // Looks without creating or changing anything (a journal left by a crash is

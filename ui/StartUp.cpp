@@ -16,6 +16,7 @@
 #include "Schema.h"
 #include "SessionValues.h"
 #include "Settings.h"
+#include "StartKind.h"
 #include "StatisticsTab.h"
 
 namespace corvane {
@@ -27,9 +28,10 @@ SessionValues& sessionValues() {
 
 namespace {
 
-// The file counts when it is a file, or a link whose target is one; a folder
-// of that name does not.
-bool databaseFileExists(const QString& path) { return QFileInfo(path).isFile(); }
+// The file counts when it is a file, or a link whose target is one, that holds
+// a database; a folder of that name does not, nor what an interrupted first
+// start left behind (see StartKind.h).
+bool databaseFileExists(const QString& path) { return databaseIsInPlace(path); }
 
 }  // namespace
 

@@ -148,7 +148,6 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("message");
-        QTest::newRow("zero bytes") << QByteArray() << kKey << "no such table: MyTable_Admin.";
         QTest::newRow("not a database") << QByteArray(5000, 'z') << kKey
                                         << "无法打开数据库：密钥不正确，或文件不是本程序的数据库\nf"
                                            "ile is encrypted or is not a database.";
