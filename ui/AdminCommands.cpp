@@ -6,8 +6,10 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "MainWindow.h"
+#include "PasswordRetryDelay.h"
 #include "PromptForText.h"
 #include "SessionValues.h"
+#include "Settings.h"
 
 namespace corvane {
 
@@ -16,6 +18,9 @@ void MainWindow::changeAdminPassword() {
     configureConnection(adminConnection_, unit.DatabaseFile, unit.DatabasePassword);
     const std::optional<QString> stored = readAdminPassword(adminConnection_);
 
+    // After refused entries the prompt comes only after a growing wait.
+    PasswordRetryDelay& delay = PasswordRetryDelay::forPasswordChange();
+    if (!delay.waitBeforePrompt()) return;
     QString entry;
     // 取消 ends the command silently, whatever the stored password is.
     if (!PromptForText(QStringLiteral("权限验证"), QStringLiteral("输入管理密码"), entry,
@@ -27,15 +32,19 @@ void MainWindow::changeAdminPassword() {
     const bool verified = verifyAdminPassword(stored, entry);
     if (entry.isEmpty() && !verified) return;
     if (!verified) {
+        delay.refused();
         showMessage(QStringLiteral("管理密码验证失败,您无权修改密码."));
         return;
     }
+    delay.accepted();
 
     entry.clear();
     if (!PromptForText(QStringLiteral("更改密码"), QStringLiteral("输入新管理密码"), entry,
                        QLatin1Char('n')))
         return;
     writeAdminPassword(adminConnection_, hashAdminPassword(entry));
+    // The initial password opens nothing any more: it leaves Corvane.ini.
+    Settings::forgetInitialAdminPassword();
     showMessage(QStringLiteral("密码修改成功,请重启登录"));
     close();
     QCoreApplication::quit();

@@ -97,10 +97,12 @@ bool MainWindow::exportGrid(QTableView* grid, const QString& sheetName) {
     }
     setPanelText(
         1, QStringLiteral("已导出 %1 条记录到 %2").arg(records).arg(QFileInfo(path).fileName()));
+    const QString notice = excel->saveNotice();  // cells cut to what a cell holds
     excel->closeWorkbook(false);
     excel->quit();
     excel.reset();
     hourglass.reset();
+    if (!notice.isEmpty()) showMessage(notice);
     return result;
 }
 

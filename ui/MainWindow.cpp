@@ -14,6 +14,7 @@
 #include "CustomerListModel.h"
 #include "GridColumns.h"
 #include "Query.h"
+#include "TextLengthLimits.h"
 #include "WindowSettings.h"
 
 namespace corvane {
@@ -31,6 +32,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildTabOrder();
     connectHandlers();
     installKeyboardRules();
+    liftTextLengthLimits(this);
 
     pages_->setCurrentIndex(0);
     // Typing starts in the customer's name once the window is active.
