@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include <sodium.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +44,13 @@ QString randomDigits(int count) {
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Read-only by its mode, not only by who may override it: root may write any
+// file, but a file without a write bit for us was made read-only on purpose.
+bool writableFile(const QFileInfo& info) {
+    if (!info.isWritable()) return false;
+    return info.ownerId() != getuid() || info.permission(QFile::WriteOwner);
+}
 
 // A file that exists must be a readable settings file; anything else is
 // described as what it is, never as a file without a value.
@@ -96,7 +104,7 @@ InstallSettings Settings::prepareFirstStart() {
     const QString path = iniPath();
     requireReadableIni(path);
     const QFileInfo info(path);
-    const bool writable = !info.exists() || info.isWritable();
+    const bool writable = !info.exists() || writableFile(info);
     {
         QSettings existing(path, QSettings::IniFormat);
         const bool hasSecrets = !existing.value(kDatabasePassword).toString().isEmpty() &&
@@ -138,7 +146,7 @@ InstallSettings Settings::prepareFirstStart() {
 bool Settings::forgetInitialAdminPassword() {
     const QString path = iniPath();
     const QFileInfo info(path);
-    if (!info.isFile() || !info.isWritable()) return false;
+    if (!info.isFile() || !writableFile(info)) return false;
     QSettings ini(path, QSettings::IniFormat);
     if (!ini.contains(kInitialAdminPassword)) return true;
     ini.remove(kInitialAdminPassword);
