@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Kills the real program at random moments of its first start, many times in
+# one folder: after every kill the folder holds no database (the next start is
+# a first start) or a whole one that opens with the key in Corvane.ini and
+# holds the administrator row. Then the running program is checked: no core
+# file can be written, and its files are its owner's alone.
+set -euo pipefail
+BUILT="$1"
+KILLS="${2:-25}"
+WORK="$(mktemp -d)"
+PID=""
+trap '[ -n "$PID" ] && kill -9 "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+APPDIR="$WORK/程序"
+mkdir -p "$APPDIR" "$WORK/run"
+chmod 700 "$WORK/run"
+cp "$BUILT" "$APPDIR/corvane"
+export XDG_RUNTIME_DIR="$WORK/run" QT_QPA_PLATFORM=offscreen
+DB="$APPDIR/SQLiteTest.sdb"
+INI="$APPDIR/Corvane.ini"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+now_ms() { date +%s%3N; }
+
+start() {
+    "$APPDIR/corvane" >"$WORK/app.log" 2>&1 &
+    PID=$!
+}
+
+stop() {
+    kill -9 "$PID" 2>/dev/null || true
+    wait "$PID" 2>/dev/null || true
+    PID=""
+}
+
+# "none" when there is no database, "whole" when it opens and holds the
+# administrator row; anything else fails the test.
+state() {
+    [ -e "$DB" ] || { echo none; return; }
+    local key out
+    key=$(sed -n 's/^DatabasePassword=//p' "$INI" 2>/dev/null | head -1)
+    [ -n "$key" ] || fail "a database file without a key in Corvane.ini"
+    out=$(printf "PRAGMA key = '%s';\nPRAGMA cipher_page_size = 4096;\nPRAGMA integrity_check;\nSELECT count(*) FROM MyTable_Admin;\n" "$key" |
+        sqlcipher "$DB" 2>&1 | tr '\n' ' ')
+    [ "$out" = "ok 1 " ] || fail "the database left by a kill does not open whole: $out"
+    echo whole
+}
+
+# How long a first start takes until the file is in place, with some margin.
+start
+t0=$(now_ms)
+for _ in $(seq 1 1000); do [ -e "$DB" ] && break; sleep 0.01; done
+[ -e "$DB" ] || { cat "$WORK/app.log"; fail "no database file after a first start"; }
+span=$(($(now_ms) - t0 + 150))
+stop
+rm -f "$DB" "$INI"
+echo "a first start takes about $((span - 150)) ms until the file is in place"
+
+whole=0
+none=0
+for _ in $(seq 1 "$KILLS"); do
+    delay=$((RANDOM % span))
+    start
+    sleep "$(awk "BEGIN { print $delay / 1000 }")"
+    stop
+    case "$(state)" in
+    whole)
+        whole=$((whole + 1))
+        rm -f "$DB" "$INI"  # start over: the next start is a first one again
+        ;;
+    none) none=$((none + 1)) ;;
+    esac
+done
+echo "$KILLS kills: $whole left a whole database, $none none"
+
+# The running program: a later start waits at its password prompt.
+start
+for _ in $(seq 1 500); do [ -e "$DB" ] && break; sleep 0.01; done
+sleep 0.5
+kill -0 "$PID" 2>/dev/null || { cat "$WORK/app.log"; fail "the program ended"; }
+grep -Eq '^Max core file size +0 +0 ' "/proc/$PID/limits" || fail "core files are not disabled"
+[ "$(stat -c %a "$DB")" = 600 ] || fail "the database file is open to others"
+[ "$(stat -c %a "$INI")" = 600 ] || fail "Corvane.ini is open to others"
+ls -A "$APPDIR" | grep -q '\.new' && fail "a temporary database file was left"
+echo PASS
