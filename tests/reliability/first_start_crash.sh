@@ -81,4 +81,23 @@ grep -Eq '^Max core file size +0 +0 ' "/proc/$PID/limits" || fail "core files ar
 [ "$(stat -c %a "$DB")" = 600 ] || fail "the database file is open to others"
 [ "$(stat -c %a "$INI")" = 600 ] || fail "Corvane.ini is open to others"
 ls -A "$APPDIR" | grep -q '\.new' && fail "a temporary database file was left"
+
+# The lock belongs to the installation: a copy in another folder runs beside
+# this one, and a second start of this one ends at once, silently, with 0.
+OTHER="$WORK/另一个"
+mkdir -p "$OTHER"
+cp "$BUILT" "$OTHER/corvane"
+"$OTHER/corvane" >"$WORK/other.log" 2>&1 &
+OTHER_PID=$!
+for _ in $(seq 1 1000); do [ -e "$OTHER/SQLiteTest.sdb" ] && break; sleep 0.01; done
+alive=yes
+kill -0 "$OTHER_PID" 2>/dev/null || alive=no
+kill -9 "$OTHER_PID" 2>/dev/null || true
+wait "$OTHER_PID" 2>/dev/null || true
+[ "$alive" = yes ] && [ -e "$OTHER/SQLiteTest.sdb" ] ||
+    { cat "$WORK/other.log"; fail "a copy in another folder did not run beside the first"; }
+code=0
+timeout 30 "$APPDIR/corvane" >"$WORK/second.log" 2>&1 || code=$?
+[ "$code" = 0 ] || fail "a second start of the same installation ended with $code"
+[ -s "$WORK/second.log" ] && grep -v "XDG_RUNTIME_DIR\|propagateSizeHints" "$WORK/second.log" && fail "a second start said something"
 echo PASS
