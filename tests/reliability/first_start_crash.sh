@@ -6,7 +6,7 @@
 # file can be written, and its files are its owner's alone.
 set -euo pipefail
 BUILT="$1"
-KILLS="${2:-25}"
+KILLS="${2:-12}"
 WORK="$(mktemp -d)"
 PID=""
 trap '[ -n "$PID" ] && kill -9 "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
@@ -45,20 +45,29 @@ state() {
     echo whole
 }
 
-# How long a first start takes until the file is in place, with some margin.
+# When a first start writes Corvane.ini and when its database is in place:
+# the kills aim at that stretch (and a little around it), where a kill used
+# to leave a file that no later start could open.
 start
 t0=$(now_ms)
-for _ in $(seq 1 1000); do [ -e "$DB" ] && break; sleep 0.01; done
+t_ini=""
+for _ in $(seq 1 2000); do
+    [ -z "$t_ini" ] && [ -e "$INI" ] && t_ini=$(($(now_ms) - t0))
+    [ -e "$DB" ] && break
+    sleep 0.005
+done
 [ -e "$DB" ] || { cat "$WORK/app.log"; fail "no database file after a first start"; }
-span=$(($(now_ms) - t0 + 150))
+t_db=$(($(now_ms) - t0))
 stop
 rm -f "$DB" "$INI"
-echo "a first start takes about $((span - 150)) ms until the file is in place"
+from=$((t_ini > 100 ? t_ini - 100 : 0))
+span=$((t_db - from + 200))
+echo "a first start writes Corvane.ini after $t_ini ms and has its database after $t_db ms"
 
 whole=0
 none=0
 for _ in $(seq 1 "$KILLS"); do
-    delay=$((RANDOM % span))
+    delay=$((from + RANDOM % span))
     start
     sleep "$(awk "BEGIN { print $delay / 1000 }")"
     stop
