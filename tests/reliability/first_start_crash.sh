@@ -7,6 +7,7 @@
 set -euo pipefail
 BUILT="$1"
 KILLS="${2:-12}"
+[ -d "${TMPDIR:-/tmp}" ] || unset TMPDIR
 WORK="$(mktemp -d)"
 PID=""
 trap '[ -n "$PID" ] && kill -9 "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
