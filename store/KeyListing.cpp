@@ -120,7 +120,49 @@ KeyListing KeyListing::plan(const QString& sql) {
     const qsizetype cut = orderAt < t.size() ? t[orderAt].start : sql.size();
     keys.keySql = QStringLiteral("SELECT ") + QString::fromUtf16(kKeyColumn) + u' ' +
                   QStringView(sql).mid(t[2].start, cut - t[2].start).trimmed().toString();
+    if (orderAt > 4)
+        keys.condition = QStringView(sql).mid(t[4].end, cut - t[4].end).trimmed().toString();
     return keys;
+}
+
+namespace {
+
+// "WHERE (condition) AND extra", or what is left of it without one or both.
+QString whereClause(const QString& condition, const QString& extra) {
+    if (condition.isEmpty()) return extra.isEmpty() ? QString() : QStringLiteral(" WHERE ") + extra;
+    QString clause = QStringLiteral(" WHERE (") + condition + u')';
+    if (!extra.isEmpty()) clause += QStringLiteral(" AND ") + extra;
+    return clause;
+}
+
+}  // namespace
+
+QString KeyListing::countSql() const {
+    return QStringLiteral("SELECT count(*) FROM MyTable") + whereClause(condition, {});
+}
+
+QString KeyListing::headSql() const {
+    const QString key = QString::fromUtf16(kKeyColumn);
+    return QStringLiteral("SELECT %1 FROM MyTable%2 ORDER BY %1 %3 LIMIT %4")
+        .arg(key, whereClause(condition, {}),
+             order == Order::Descending ? QStringLiteral("DESC") : QStringLiteral("ASC"),
+             QLatin1String(kLimit));
+}
+
+QString KeyListing::afterSql() const {
+    const QString key = QString::fromUtf16(kKeyColumn);
+    const bool down = order == Order::Descending;
+    const QString after =
+        key + (down ? QStringLiteral(" < ") : QStringLiteral(" > ")) + QLatin1String(kAfter);
+    return QStringLiteral("SELECT %1 FROM MyTable%2 ORDER BY %1 %3 LIMIT %4")
+        .arg(key, whereClause(condition, after),
+             down ? QStringLiteral("DESC") : QStringLiteral("ASC"), QLatin1String(kLimit));
+}
+
+QString KeyListing::memberSql() const {
+    const QString key = QString::fromUtf16(kKeyColumn);
+    return QStringLiteral("SELECT 1 FROM MyTable") +
+           whereClause(condition, key + QStringLiteral(" = ") + QLatin1String(kKey));
 }
 
 }  // namespace corvane

@@ -15,8 +15,27 @@ struct KeyListing {
     bool byKeys = false;  // false: run the statement as given
     QString keySql;       // the statement that lists the keys, same parameter markers
     Order order = Order::Ascending;
+    QString condition;  // the WHERE expression as written; empty when there is none
 
     static KeyListing plan(const QString& sql);
+
+    // Statements over the same records, each taking the statement's values
+    // at its own markers first, then the named markers below. Keys come in
+    // the listing's order, so none of them needs a sort when an index serves
+    // that order (the key column's own index, or 类型's for the statuses).
+
+    // The number of records.
+    QString countSql() const;
+    // At most :limit keys from the start (kLimit).
+    QString headSql() const;
+    // At most :limit keys after the key :after in the listing's order.
+    QString afterSql() const;
+    // One row when the record :key belongs to the listing.
+    QString memberSql() const;
+
+    static constexpr char kLimit[] = ":corvane_limit";
+    static constexpr char kAfter[] = ":corvane_after";
+    static constexpr char kKey[] = ":corvane_key";
 };
 
 // The key column of the customer table.

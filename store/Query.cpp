@@ -1,10 +1,12 @@
 #include "Query.h"
 
+#include <sqlite3.h>
+
 #include <QHash>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
-#include <optional>
-#include <vector>
+#include <set>
 
 #include "Connection.h"
 #include "Error.h"
@@ -17,85 +19,99 @@ namespace {
 
 const QString kClosedText = QStringLiteral("Cannot perform this operation on a closed dataset");
 
-// The rows of one run of the statement: either the keys in the statement's
-// order, or (for statements that cannot be listed by keys) the texts of every
-// row.
-struct Listing {
+// Changes by other connections of this process or by other processes; a
+// connection's own commits leave it as it was.
+qint64 dataVersion(Connection& connection) {
+    Statement statement(connection, QStringLiteral("PRAGMA data_version"));
+    return statement.step() ? statement.int64(0) : 0;
+}
+
+void bindNamed(Statement& statement, const char* name, qint64 value) {
+    const int index = sqlite3_bind_parameter_index(statement.raw(), name);
+    if (index > 0) statement.bindInt64(index, value);
+}
+
+}  // namespace
+
+// The rows of one run of the statement: either its keys in the statement's
+// order (the first ones only, until all are read), or, for statements that
+// cannot be listed by keys, the texts of every row.
+struct Query::Rows {
     QStringList fields;
     int keyField = -1;
     bool byKeys = false;
-    KeyListing::Order order = KeyListing::Order::Ascending;
+    KeyListing plan;
+    QStringList values;
     std::vector<qint64> keys;
-    std::vector<QStringList> rows;
+    bool complete = true;
+    int total = 0;  // rows of the statement, read or not
+    std::vector<QStringList> texts;
+    // The file as the keys were read: no change since, or only changes that
+    // applyChange() has put into the keys.
+    qint64 dataVersion = 0;
+    int totalChanges = 0;
 
-    int count() const { return static_cast<int>(byKeys ? keys.size() : rows.size()); }
+    int count() const { return byKeys ? total : static_cast<int>(texts.size()); }
 
-    // The record of a row, for finding it again after a refresh.
-    std::optional<qint64> keyAt(int row) const {
-        if (row < 0 || row >= count()) return std::nullopt;
-        if (byKeys) return keys[row];
-        if (keyField < 0) return std::nullopt;
-        bool ok = false;
-        const qint64 key = rows[row].at(keyField).toLongLong(&ok);
-        return ok ? std::optional<qint64>(key) : std::nullopt;
+    // True when key a comes before key b in the listing's order.
+    bool precedes(qint64 a, qint64 b) const {
+        return plan.order == KeyListing::Order::Descending ? a > b : a < b;
     }
 
-    int rowOf(qint64 key) const {
-        if (byKeys) {
-            // The keys are sorted, one way or the other.
-            const auto it = order == KeyListing::Order::Ascending
-                                ? std::lower_bound(keys.begin(), keys.end(), key)
-                                : std::lower_bound(keys.begin(), keys.end(), key, std::greater<>());
-            return it != keys.end() && *it == key ? static_cast<int>(it - keys.begin()) : -1;
+    // True when the keys read so far include every key of the listing up to
+    // `key` in its order.
+    bool covers(qint64 key) const {
+        return complete || (!keys.empty() && !precedes(keys.back(), key));
+    }
+
+    // Where `key` is or would go among the keys read.
+    std::vector<qint64>::iterator place(qint64 key) {
+        return std::lower_bound(keys.begin(), keys.end(), key,
+                                [this](qint64 a, qint64 b) { return precedes(a, b); });
+    }
+
+    // Reads up to `limit` more keys (all with a negative limit).
+    void fetch(Connection& connection, qint64 limit) {
+        if (complete) return;
+        Statement statement(connection, keys.empty() ? plan.headSql() : plan.afterSql());
+        statement.bindTexts(values);
+        bindNamed(statement, KeyListing::kLimit, limit);
+        if (!keys.empty()) bindNamed(statement, KeyListing::kAfter, keys.back());
+        qint64 read = 0;
+        while (statement.step()) {
+            keys.push_back(statement.int64(0));
+            ++read;
         }
-        for (int row = 0; row < count(); ++row)
-            if (keyAt(row) == key) return row;
-        return -1;
+        if (limit < 0 || read < limit) {
+            complete = true;
+            keys.shrink_to_fit();
+        }
+    }
+
+    bool isMember(Connection& connection, qint64 key) const {
+        Statement statement(connection, plan.memberSql());
+        statement.bindTexts(values);
+        bindNamed(statement, KeyListing::kKey, key);
+        return statement.step();
+    }
+
+    // The row of `key`, reading keys up to it; -1 when not listed.
+    int rowOf(Connection& connection, qint64 key, int sliceKeys) {
+        if (!byKeys) {
+            for (int row = 0; row < count(); ++row) {
+                bool ok = false;
+                if (keyField >= 0 && texts[row].at(keyField).toLongLong(&ok) == key && ok)
+                    return row;
+            }
+            return -1;
+        }
+        while (!covers(key)) fetch(connection, sliceKeys);
+        const auto it = place(key);
+        return it != keys.end() && *it == key ? static_cast<int>(it - keys.begin()) : -1;
     }
 };
 
-void sortKeys(std::vector<qint64>& keys, KeyListing::Order order) {
-    // A table scan gives ascending keys already; an index scan gives them in
-    // runs, one per indexed value.
-    if (std::is_sorted(keys.begin(), keys.end())) {
-        if (order == KeyListing::Order::Descending) std::reverse(keys.begin(), keys.end());
-    } else if (order == KeyListing::Order::Ascending) {
-        std::sort(keys.begin(), keys.end());
-    } else if (!std::is_sorted(keys.begin(), keys.end(), std::greater<>())) {
-        std::sort(keys.begin(), keys.end(), std::greater<>());
-    }
-}
-
-Listing runListing(Connection& connection, const QString& sql, const QStringList& values) {
-    Listing listing;
-    const KeyListing plan = KeyListing::plan(sql);
-    {
-        // Preparing the statement as given names the fields and reports a
-        // faulty statement with the engine's own message.
-        Statement statement(connection, sql);
-        const int columns = statement.columnCount();
-        for (int c = 0; c < columns; ++c) listing.fields << statement.columnName(c);
-        listing.keyField = static_cast<int>(listing.fields.indexOf(QString::fromUtf16(kKeyColumn)));
-        if (!plan.byKeys || listing.keyField < 0) {
-            statement.bindTexts(values);
-            while (statement.step()) {
-                QStringList row;
-                row.reserve(columns);
-                for (int c = 0; c < columns; ++c) row << statement.text(c);
-                listing.rows.push_back(std::move(row));
-            }
-            return listing;
-        }
-    }
-    listing.byKeys = true;
-    listing.order = plan.order;
-    Statement keys(connection, plan.keySql);
-    keys.bindTexts(values);
-    while (keys.step()) listing.keys.push_back(keys.int64(0));
-    sortKeys(listing.keys, plan.order);
-    listing.keys.shrink_to_fit();
-    return listing;
-}
+namespace {
 
 QString pageStatement(int rows) {
     QString sql = QStringLiteral("SELECT * FROM MyTable WHERE ") + QString::fromUtf16(kKeyColumn) +
@@ -108,19 +124,178 @@ QString pageStatement(int rows) {
 
 class Query::Private {
 public:
+    // Runs the statement: its keys up to `headKeys` and their count, or all
+    // its rows when it cannot be listed by keys.
+    static Rows run(Connection& connection, const QString& sql, const QStringList& values,
+                    int headKeys) {
+        Rows rows;
+        rows.values = values;
+        const KeyListing plan = KeyListing::plan(sql);
+        {
+            // Preparing the statement as given names the fields and reports a
+            // faulty statement with the engine's own message.
+            Statement statement(connection, sql);
+            const int columns = statement.columnCount();
+            for (int c = 0; c < columns; ++c) rows.fields << statement.columnName(c);
+            rows.keyField = static_cast<int>(rows.fields.indexOf(QString::fromUtf16(kKeyColumn)));
+            if (!plan.byKeys || rows.keyField < 0) {
+                statement.bindTexts(values);
+                while (statement.step()) {
+                    QStringList row;
+                    row.reserve(columns);
+                    for (int c = 0; c < columns; ++c) row << statement.text(c);
+                    rows.texts.push_back(std::move(row));
+                }
+                return rows;
+            }
+        }
+        rows.byKeys = true;
+        rows.plan = plan;
+        rows.complete = false;
+        rows.dataVersion = dataVersion(connection);
+        rows.totalChanges = connection.totalChanges();
+        rows.fetch(connection, headKeys);
+        if (rows.complete) {
+            rows.total = static_cast<int>(rows.keys.size());
+        } else {
+            Statement count(connection, plan.countSql());
+            count.bindTexts(values);
+            rows.total = count.step() ? static_cast<int>(count.int64(0)) : 0;
+            rows.keys.reserve(rows.total);
+        }
+        return rows;
+    }
+
+    Query* q = nullptr;
     QString name;
     Connection* connection = nullptr;
     QString sql;
     QStringList values;
     bool open = false;
-    Listing listing;
+    Rows rows;
+    KeyView view;
+    bool viewShown = false;  // the rows shown are `shown`, not the listing's keys
+    std::vector<qint64> shown;
     int recNo = -1;
+    quint64 generation = 0;  // counts replacements of the rows
+    bool stale = false;      // the file changed under a listing not yet read whole
     RowPageCache cache{kCachedPages};
+    std::set<int> unreadablePages;
+    QString unreadableMessage;
+    bool reportPending = false;
+    int headKeys = kHeadKeys;
+    int sliceKeys = kSliceKeys;
+    QTimer slices;
 
-    int count() const { return open ? listing.count() : 0; }
+    int count() const {
+        if (!open) return 0;
+        return viewShown ? static_cast<int>(shown.size()) : rows.count();
+    }
 
     void requireOpen() const {
         if (!open) throw datasetError(name, kClosedText);
+    }
+
+    bool inSync(const Rows& r) {
+        return r.totalChanges == connection->totalChanges() &&
+               r.dataVersion == dataVersion(*connection);
+    }
+
+    // Reads one more slice of keys. When the file changed under the listing
+    // (another connection wrote), the keys read are the file's as it is now:
+    // the count is put right once all are read.
+    void fetchSlice(qint64 limit) {
+        if (!stale && !inSync(rows)) stale = true;
+        rows.fetch(*connection, limit);
+        if (rows.complete && stale && static_cast<int>(rows.keys.size()) != rows.total) {
+            const quint64 at = generation;
+            QMetaObject::invokeMethod(
+                q, [this, at] { correctCount(at); }, Qt::QueuedConnection);
+        }
+    }
+
+    void correctCount(quint64 at) {
+        if (!open || at != generation || viewShown) return;
+        const int read = static_cast<int>(rows.keys.size());
+        if (read == rows.total) return;
+        emit q->listAboutToReset();
+        cache.clear();
+        unreadablePages.clear();
+        rows.total = read;
+        if (recNo >= read) recNo = read - 1;
+        ++generation;
+        emit q->listReset();
+        emit q->currentRowChanged(recNo);
+    }
+
+    void fillTo(int row) {
+        while (!rows.complete && static_cast<int>(rows.keys.size()) <= row)
+            fetchSlice(std::max<qint64>(sliceKeys, row + 1 - qint64(rows.keys.size()) + kPageRows));
+    }
+
+    // The key of a shown row, reading keys up to it.
+    std::optional<qint64> keyAt(int row) {
+        if (row < 0 || row >= count()) return std::nullopt;
+        if (viewShown) return shown[row];
+        if (rows.byKeys) {
+            fillTo(row);
+            if (row >= static_cast<int>(rows.keys.size())) return std::nullopt;
+            return rows.keys[row];
+        }
+        if (rows.keyField < 0) return std::nullopt;
+        bool ok = false;
+        const qint64 key = rows.texts[row].at(rows.keyField).toLongLong(&ok);
+        return ok ? std::optional<qint64>(key) : std::nullopt;
+    }
+
+    // The row that becomes current when `r` replaces the rows (and `keys`
+    // the shown keys, with a view), by the refresh rules.
+    int rowAfterChange(Rows& r, const std::vector<qint64>* keys, std::optional<qint64> notedKey,
+                       int notedRow, int count) {
+        if (count <= 0) return -1;
+        if (notedRow < 0) return 0;
+        int row = -1;
+        if (notedKey) {
+            if (keys) {
+                const auto it = std::find(keys->begin(), keys->end(), *notedKey);
+                row = it == keys->end() ? -1 : static_cast<int>(it - keys->begin());
+            } else {
+                row = r.rowOf(*connection, *notedKey, sliceKeys);
+            }
+        }
+        return row >= 0 ? row : std::min(notedRow, count - 1);
+    }
+
+    std::vector<qint64> viewOf(Rows& r) {
+        const Listing listing(q, &r);
+        return view(listing);
+    }
+
+    // Puts the rows of a new run in place of the old ones, the current row
+    // following the refresh rules (or the first row when `opening`).
+    void replace(Rows fresh, bool opening) {
+        const std::optional<qint64> notedKey = opening ? std::nullopt : keyAt(recNo);
+        const int notedRow = opening ? -1 : recNo;
+        std::vector<qint64> freshShown;
+        const bool freshViewShown = view && fresh.byKeys;
+        if (freshViewShown) freshShown = viewOf(fresh);
+        const int freshCount = freshViewShown ? static_cast<int>(freshShown.size()) : fresh.count();
+        const int row = rowAfterChange(fresh, freshViewShown ? &freshShown : nullptr, notedKey,
+                                       notedRow, freshCount);
+        emit q->listAboutToReset();
+        slices.stop();
+        cache.clear();
+        unreadablePages.clear();
+        rows = std::move(fresh);
+        shown = std::move(freshShown);
+        viewShown = freshViewShown;
+        stale = false;
+        open = true;
+        recNo = row;
+        ++generation;
+        emit q->listReset();
+        emit q->currentRowChanged(recNo);
+        if (!rows.complete) slices.start();
     }
 
     // The texts of the rows of one page, read with one statement and placed by
@@ -128,41 +303,76 @@ public:
     const RowPageCache::Page& page(int index) {
         if (const RowPageCache::Page* cached = cache.find(index)) return *cached;
         const int first = index * kPageRows;
-        const int rows = std::min(kPageRows, listing.count() - first);
-        const int fields = static_cast<int>(listing.fields.size());
+        const int rowCount = std::min(kPageRows, count() - first);
+        const int fields = static_cast<int>(rows.fields.size());
+        std::vector<qint64> keys;
+        keys.reserve(rowCount);
+        for (int i = 0; i < rowCount; ++i) keys.push_back(keyAt(first + i).value_or(0));
         QHash<qint64, int> rowOfKey;
-        rowOfKey.reserve(rows);
-        RowPageCache::Page texts(rows);
+        rowOfKey.reserve(rowCount);
+        RowPageCache::Page texts(rowCount);
 
-        Statement statement(*connection, pageStatement(rows));
-        for (int i = 0; i < rows; ++i) {
-            const qint64 key = listing.keys[first + i];
-            statement.bindInt64(i + 1, key);
-            rowOfKey.insert(key, i);
+        Statement statement(*connection, pageStatement(rowCount));
+        for (int i = 0; i < rowCount; ++i) {
+            statement.bindInt64(i + 1, keys[i]);
+            rowOfKey.insert(keys[i], i);
         }
         const int columns = std::min(statement.columnCount(), fields);
         while (statement.step()) {
-            const int row = rowOfKey.value(statement.int64(listing.keyField), -1);
+            const int row = rowOfKey.value(statement.int64(rows.keyField), -1);
             if (row < 0) continue;
             QStringList& out = texts[row];
             out.reserve(fields);
             for (int c = 0; c < columns; ++c) out << statement.text(c);
             while (out.size() < fields) out << QString();
         }
-        for (int i = 0; i < rows; ++i) {
-            if (!texts[i].isEmpty()) continue;
-            QStringList gone(fields);
-            gone[listing.keyField] = QString::number(listing.keys[first + i]);
-            texts[i] = std::move(gone);
+        for (int i = 0; i < rowCount; ++i) {
+            if (texts[i].isEmpty()) texts[i] = keyOnlyRow(keys[i]);
         }
         return cache.insert(index, std::move(texts));
+    }
+
+    QStringList keyOnlyRow(std::optional<qint64> key) const {
+        QStringList row(rows.fields.size());
+        if (key && rows.keyField >= 0) row[rows.keyField] = QString::number(*key);
+        return row;
+    }
+
+    // The engine could not read rows on screen: one report through the event
+    // loop (never from inside a paint), however many cells ask.
+    void reportUnreadable(const QString& message) {
+        unreadableMessage = message;
+        if (reportPending) return;
+        reportPending = true;
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                reportPending = false;
+                emit q->rowsUnreadable(unreadableMessage);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void nextSlice() {
+        if (!open || rows.complete) return;
+        try {
+            fetchSlice(sliceKeys);
+        } catch (const StoreError& e) {
+            reportUnreadable(e.message());
+            return;
+        }
+        if (!rows.complete) slices.start();
     }
 };
 
 Query::Query(const QString& name, Connection* connection, QObject* parent)
     : QObject(parent), d(new Private) {
+    d->q = this;
     d->name = name;
     d->connection = connection;
+    d->slices.setSingleShot(true);
+    d->slices.setInterval(0);
+    connect(&d->slices, &QTimer::timeout, this, [this] { d->nextSlice(); });
 }
 
 Query::~Query() { delete d; }
@@ -190,23 +400,21 @@ void Query::open() {
     if (d->open) return;
     if (!d->connection) throw datasetError(d->name, QStringLiteral("Connection is not defined"));
     // Run first: a failing statement leaves the list closed and untouched.
-    Listing listing = runListing(*d->connection, d->sql, d->values);
-    emit listAboutToReset();
-    d->cache.clear();
-    d->listing = std::move(listing);
-    d->open = true;
-    d->recNo = d->listing.count() > 0 ? 0 : -1;
-    emit listReset();
-    emit currentRowChanged(d->recNo);
+    d->replace(Private::run(*d->connection, d->sql, d->values, d->headKeys), true);
 }
 
 void Query::close() {
     if (!d->open) return;
     emit listAboutToReset();
+    d->slices.stop();
     d->cache.clear();
-    d->listing = Listing();
+    d->unreadablePages.clear();
+    d->rows = Rows();
+    d->shown.clear();
+    d->viewShown = false;
     d->open = false;
     d->recNo = -1;
+    ++d->generation;
     emit listReset();
     emit currentRowChanged(-1);
 }
@@ -215,28 +423,127 @@ bool Query::isOpen() const { return d->open; }
 
 void Query::refresh() {
     d->requireOpen();
-    const std::optional<qint64> notedKey = d->listing.keyAt(d->recNo);
-    const int notedRow = d->recNo;
     // A failing run leaves the old rows in place.
-    Listing listing = runListing(*d->connection, d->sql, d->values);
+    d->replace(Private::run(*d->connection, d->sql, d->values, d->headKeys), false);
+}
 
-    int row = -1;
-    const int count = listing.count();
-    if (count > 0) {
-        if (notedRow < 0) {
-            row = 0;
-        } else {
-            row = notedKey ? listing.rowOf(*notedKey) : -1;
-            if (row < 0) row = std::min(notedRow, count - 1);
-        }
+Query::ChangeNote Query::noteChange(Change change, const QString& keyText) {
+    ChangeNote note;
+    note.change = change;
+    if (!d->open || !d->rows.byKeys || d->stale || !d->inSync(d->rows)) return note;
+    // The keys up to the current row are read before the file changes.
+    d->keyAt(d->recNo);
+    if (change != Change::Insert) {
+        // The record the statement will name, compared as the statement
+        // compares it.
+        Statement find(*d->connection, QStringLiteral("SELECT 序号 FROM MyTable WHERE 序号 = ?"));
+        find.bindTexts({keyText});
+        if (find.step()) note.key = find.int64(0);
+        if (note.key) note.listedBefore = d->rows.isMember(*d->connection, *note.key);
     }
+    note.incremental = true;
+    note.generation = d->generation;
+    note.dataVersion = d->rows.dataVersion;
+    return note;
+}
+
+void Query::applyChange(const ChangeNote& note) {
+    d->requireOpen();
+    Connection& connection = *d->connection;
+    if (!note.incremental || note.generation != d->generation || d->stale ||
+        dataVersion(connection) != note.dataVersion) {
+        refresh();
+        return;
+    }
+    std::optional<qint64> key = note.key;
+    if (note.change == Change::Insert) key = sqlite3_last_insert_rowid(connection.handle());
+    Rows& rows = d->rows;
+    if (!key) {
+        // The statement named no record: nothing listed changed.
+        rows.totalChanges = connection.totalChanges();
+        return;
+    }
+    const bool listed = rows.isMember(connection, *key);
+    const std::optional<qint64> notedKey = d->keyAt(d->recNo);
+    const int notedRow = d->recNo;
+
     emit listAboutToReset();
     d->cache.clear();
-    d->listing = std::move(listing);
-    d->recNo = row;
+    d->unreadablePages.clear();
+    ++d->generation;
+    if (listed != note.listedBefore) {
+        const bool covered = rows.covers(*key);
+        const auto at = rows.place(*key);
+        if (listed) {
+            if (covered) rows.keys.insert(at, *key);
+            ++rows.total;
+        } else {
+            if (covered && at != rows.keys.end() && *at == *key) rows.keys.erase(at);
+            --rows.total;
+        }
+    }
+    rows.totalChanges = connection.totalChanges();
+    try {
+        if (d->viewShown) d->shown = d->viewOf(rows);
+        d->recNo = d->rowAfterChange(rows, d->viewShown ? &d->shown : nullptr, notedKey, notedRow,
+                                     d->count());
+    } catch (...) {
+        d->recNo = std::min(notedRow, d->count() - 1);
+        emit listReset();
+        emit currentRowChanged(d->recNo);
+        throw;
+    }
     emit listReset();
     emit currentRowChanged(d->recNo);
 }
+
+const std::vector<qint64>& Query::Listing::keys() const {
+    while (!rows_->complete) rows_->fetch(*query_->d->connection, -1);
+    return rows_->keys;
+}
+
+int Query::Listing::count() const { return rows_->count(); }
+
+bool Query::Listing::contains(qint64 key) const {
+    if (rows_->covers(key)) {
+        const auto it = rows_->place(key);
+        return it != rows_->keys.end() && *it == key;
+    }
+    return rows_->isMember(*query_->d->connection, key);
+}
+
+const QString& Query::Listing::sql() const { return query_->d->sql; }
+
+const QStringList& Query::Listing::values() const { return rows_->values; }
+
+void Query::setKeyView(KeyView view) {
+    d->view = std::move(view);
+    if (!d->open) return;
+    const std::optional<qint64> notedKey = d->keyAt(d->recNo);
+    const int notedRow = d->recNo;
+    std::vector<qint64> keys;
+    const bool viewShown = d->view && d->rows.byKeys;
+    if (viewShown) keys = d->viewOf(d->rows);
+    emit listAboutToReset();
+    d->cache.clear();
+    d->unreadablePages.clear();
+    ++d->generation;
+    d->shown = std::move(keys);
+    d->viewShown = viewShown;
+    try {
+        d->recNo = d->rowAfterChange(d->rows, viewShown ? &d->shown : nullptr, notedKey, notedRow,
+                                     d->count());
+    } catch (...) {
+        d->recNo = std::min(notedRow, d->count() - 1);
+        emit listReset();
+        emit currentRowChanged(d->recNo);
+        throw;
+    }
+    emit listReset();
+    emit currentRowChanged(d->recNo);
+}
+
+bool Query::hasKeyView() const { return static_cast<bool>(d->view); }
 
 void Query::first() {
     d->requireOpen();
@@ -257,42 +564,77 @@ int Query::recNo() const { return d->open ? d->recNo : -1; }
 
 void Query::setRecNo(int row) {
     if (row < 0 || row >= d->count() || row == d->recNo) return;
+    // The current row's key is always read: refreshes and changes look for it.
+    try {
+        d->keyAt(row);
+    } catch (const StoreError& e) {
+        d->reportUnreadable(e.message());
+    }
     d->recNo = row;
     emit currentRowChanged(row);
 }
 
 int Query::recordCount() const { return d->count(); }
 
-int Query::fieldCount() const { return d->open ? static_cast<int>(d->listing.fields.size()) : 0; }
+int Query::fieldCount() const { return d->open ? static_cast<int>(d->rows.fields.size()) : 0; }
 
 QString Query::fieldName(int field) const {
     if (field < 0 || field >= fieldCount()) return QString();
-    return d->listing.fields.at(field);
+    return d->rows.fields.at(field);
 }
 
 QString Query::displayLabel(int field) const { return fieldName(field); }
 
 QString Query::fieldText(const QString& fieldName) const {
-    const int field = d->open ? static_cast<int>(d->listing.fields.indexOf(fieldName)) : -1;
+    const int field = d->open ? static_cast<int>(d->rows.fields.indexOf(fieldName)) : -1;
     if (field < 0)
         throw datasetError(d->name, QStringLiteral("Field '%1' not found").arg(fieldName));
-    return text(d->recNo, field);
+    const QString value = text(d->recNo, field);
+    if (d->recNo >= 0 && d->unreadablePages.count(d->recNo / kPageRows))
+        throw StoreError(d->unreadableMessage);
+    return value;
 }
 
 QString Query::text(int row, int field) const {
     if (row < 0 || row >= d->count() || field < 0 || field >= fieldCount()) return QString();
-    if (!d->listing.byKeys) return d->listing.rows[row].at(field);
-    return d->page(row / kPageRows).at(row % kPageRows).at(field);
+    if (!d->rows.byKeys) return d->rows.texts[row].at(field);
+    const int index = row / kPageRows;
+    try {
+        if (!d->unreadablePages.count(index)) return d->page(index).at(row % kPageRows).at(field);
+    } catch (const StoreError& e) {
+        d->unreadablePages.insert(index);
+        d->reportUnreadable(e.message());
+    }
+    if (field != d->rows.keyField) return QString();
+    std::optional<qint64> key;
+    try {
+        key = d->keyAt(row);
+    } catch (const StoreError&) {
+    }
+    return key ? QString::number(*key) : QString();
 }
 
-bool Query::listsByKeys() const { return d->open && d->listing.byKeys; }
+void Query::setKeyBatches(int headKeys, int sliceKeys) {
+    d->headKeys = std::max(1, headKeys);
+    d->sliceKeys = std::max(1, sliceKeys);
+}
+
+bool Query::listsByKeys() const { return d->open && d->rows.byKeys; }
+
+bool Query::keysComplete() const { return !d->open || d->rows.complete; }
+
+void Query::completeKeys() {
+    if (!d->open) return;
+    d->slices.stop();
+    while (!d->rows.complete) d->fetchSlice(-1);
+}
 
 qint64 Query::listBytes() const {
     if (!d->open) return 0;
-    const Listing& l = d->listing;
-    qint64 bytes = static_cast<qint64>(l.keys.capacity() * sizeof(qint64));
-    bytes += static_cast<qint64>(l.rows.capacity() * sizeof(QStringList));
-    for (const QStringList& row : l.rows) {
+    const Rows& r = d->rows;
+    qint64 bytes = static_cast<qint64>((r.keys.capacity() + d->shown.capacity()) * sizeof(qint64));
+    bytes += static_cast<qint64>(r.texts.capacity() * sizeof(QStringList));
+    for (const QStringList& row : r.texts) {
         bytes += row.capacity() * static_cast<qint64>(sizeof(QString));
         for (const QString& text : row)
             bytes += text.capacity() * static_cast<qint64>(sizeof(QChar));

@@ -32,12 +32,14 @@ inline const QString kUpdateAdminPassword = QStringLiteral("UPDATE MyTable_Admin
 // Indexes created right after the tables at a first start. The search compares
 // 客户名称, 联系方式 and 联系人 for equality and the status listings 类型: without
 // them each of those listings decrypts and reads the whole table. The small
-// 类型 index also lets the engine list every key without reading the table.
+// index on 序号 gives every key in order without reading the table, so the
+// all-records listing can be read a slice at a time.
 inline const QStringList kCreateCustomerIndexes = {
     QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_客户名称 ON MyTable(客户名称)"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_联系方式 ON MyTable(联系方式)"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_联系人 ON MyTable(联系人)"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_类型 ON MyTable(类型)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_序号 ON MyTable(序号)"),
 };
 
 // Indexes created with the tables at a first start: those above and the ones
