@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "Connection.h"
+#include "Query.h"
 
 class QCloseEvent;
 class QKeyEvent;
@@ -188,7 +189,9 @@ protected:
     // Lists the customers of `sql`; status panels 0 and 1 show the count and
     // `listingName`.
     void listCustomers(const QString& sql, const QStringList& values, const QString& listingName);
-    void refreshAfterChange();
+    // After a change command's statement: the list follows the change noted
+    // before it (Query::applyChange), or is refreshed when nothing was noted.
+    void refreshAfterChange(const Query::ChangeNote& note = {});
     // The record the editing panel holds: its 序号 and edit time.
     void setLoadedRecord(const QString& key, const QString& editTime);
     QString updatePageAddress() const;

@@ -24,6 +24,7 @@
 
 #include "AccessibleComboBox.h"
 #include "CustomerListModel.h"
+#include "Error.h"
 #include "ErrorHandler.h"
 #include "GridColumns.h"
 #include "MainWindow.h"
@@ -319,6 +320,11 @@ void MainWindow::buildComponents() {
     bindGridToQuery(grid_, customerList_);
     gridColumns_ = new GridColumns(grid_);
     connect(customerModel_, &QAbstractItemModel::modelReset, gridColumns_, &GridColumns::fit);
+    // Rows the engine cannot read (a damaged page) show blank; its message
+    // comes once, through the default handler.
+    connect(customerList_, &Query::rowsUnreadable, this, [](const QString& message) {
+        reportException(std::make_exception_ptr(StoreError(message)));
+    });
     adminModel_ = new CustomerListModel(adminList_, this);
     adminModel_->setObjectName(QStringLiteral("DataSource2admin"));
     // The fourth tab, after 关于: the overview of the customer list.

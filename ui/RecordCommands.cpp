@@ -1,5 +1,7 @@
 // 添加, 编辑, 删除选中信息 and 删除数据库所有信息: one statement each, then the
-// customer list is refreshed and the count text follows it.
+// customer list is refreshed and the count text follows it. Add, edit and
+// delete put the one changed key in place, which gives the refresh's rows
+// without running the listing again.
 #include <QDateTime>
 
 #include "CustomerChanges.h"
@@ -18,11 +20,11 @@ QString editTime() {
 
 }  // namespace
 
-void MainWindow::refreshAfterChange() {
+void MainWindow::refreshAfterChange(const Query::ChangeNote& note) {
     // The change is stored. A list that was never opened (after a first start)
     // is opened now instead of reporting the closed list.
     if (customerList_->isOpen()) {
-        customerList_->refresh();
+        customerList_->applyChange(note);
         setPanelText(0, countText(customerList_->recordCount()));
     } else {
         listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
@@ -49,11 +51,12 @@ void MainWindow::addCustomer() {
         controlText(levelBox_),
         controlText(remarksEdit_),
     };
+    const Query::ChangeNote note = customerList_->noteChange(Query::Change::Insert);
     customerConnection_.execSQL(customerchanges::kInsert, values);
     // The new record becomes the loaded one, so that 编辑 right after it
     // changes this record and not the one loaded before.
     setLoadedRecord(QString::number(customerConnection_.lastInsertRowId()), stamp);
-    refreshAfterChange();
+    refreshAfterChange(note);
 }
 
 void MainWindow::editCustomer() {
@@ -66,6 +69,8 @@ void MainWindow::editCustomer() {
         controlText(levelBox_),           controlText(remarksEdit_),
         controlText(contactDetailsEdit_), controlText(recordIdEdit_),
     };
+    const Query::ChangeNote note =
+        customerList_->noteChange(Query::Change::Update, controlText(recordIdEdit_));
     // No loaded record, or one deleted since: the statement changes no row,
     // and the user learns why instead of seeing nothing happen.
     if (customerConnection_.execSQL(customerchanges::kUpdate, values) == 0) {
@@ -73,13 +78,14 @@ void MainWindow::editCustomer() {
         return;
     }
     setControlText(editTimeEdit_, stamp);
-    refreshAfterChange();
+    refreshAfterChange(note);
 }
 
 void MainWindow::deleteSelectedCustomer() {
     const QString key = customerList_->fieldText(QStringLiteral("序号"));
+    const Query::ChangeNote note = customerList_->noteChange(Query::Change::Delete, key);
     customerConnection_.execSQL(customerchanges::kDeleteOnePrefix + key);
-    refreshAfterChange();
+    refreshAfterChange(note);
 }
 
 void MainWindow::deleteAllCustomers() {
