@@ -447,13 +447,13 @@ Query::ChangeNote Query::noteChange(Change change, const QString& keyText) {
     return note;
 }
 
-void Query::applyChange(const ChangeNote& note) {
+bool Query::applyChange(const ChangeNote& note) {
     d->requireOpen();
     Connection& connection = *d->connection;
     if (!note.incremental || note.generation != d->generation || d->stale ||
         dataVersion(connection) != note.dataVersion) {
         refresh();
-        return;
+        return false;
     }
     std::optional<qint64> key = note.key;
     if (note.change == Change::Insert) key = sqlite3_last_insert_rowid(connection.handle());
@@ -461,7 +461,7 @@ void Query::applyChange(const ChangeNote& note) {
     if (!key) {
         // The statement named no record: nothing listed changed.
         rows.totalChanges = connection.totalChanges();
-        return;
+        return true;
     }
     const bool listed = rows.isMember(connection, *key);
     const std::optional<qint64> notedKey = d->keyAt(d->recNo);
@@ -495,6 +495,7 @@ void Query::applyChange(const ChangeNote& note) {
     }
     emit listReset();
     emit currentRowChanged(d->recNo);
+    return true;
 }
 
 const std::vector<qint64>& Query::Listing::keys() const {

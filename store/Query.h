@@ -72,8 +72,9 @@ public:
     // keyText: the 序号 the update or deletion names, as the statement binds
     // it (ignored for an insert, whose key is the connection's last insert).
     ChangeNote noteChange(Change change, const QString& keyText = {});
+    // True when the keys were put in place without running the statement.
     // Fails as refresh() does on a closed list.
-    void applyChange(const ChangeNote& note);
+    bool applyChange(const ChangeNote& note);
 
     // --- Another order of keys (filters, sorts) ---
     //
