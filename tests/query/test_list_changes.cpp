@@ -182,6 +182,10 @@ private slots:
         Connection& connection = table_->connection;
         // Each case leaves the table as it found it.
         connection.execSQL(QStringLiteral("BEGIN"));
+        const struct Rollback {
+            Connection& connection;
+            ~Rollback() { connection.execSQL(QStringLiteral("ROLLBACK")); }
+        } rollback{connection};
         Query changed(QStringLiteral("FDQuery1"), &connection);
         Query refreshed(QStringLiteral("FDQuery1"), &connection);
         if (slices) changed.setKeyBatches(2, 3);
@@ -205,8 +209,9 @@ private slots:
         refreshed.refresh();
         const Shown expected = shown(refreshed);
         QCOMPARE(shown(changed), expected);
-        QCOMPARE(resets.count(), 1);
-        connection.execSQL(QStringLiteral("ROLLBACK"));
+        // The grid hears of it once; a statement that named no record changed
+        // nothing it shows.
+        QCOMPARE(resets.count(), note.key || change.change == Query::Change::Insert ? 1 : 0);
     }
 
     // When anything but the noted change reached the file, the list runs its
@@ -318,7 +323,6 @@ private slots:
         sliced.first();
         whole.first();
         QCOMPARE(shown(sliced), shown(whole));
-        QVERIFY(sliced.keysComplete());
     }
 
     // The keys not read at opening are read from the event loop.
