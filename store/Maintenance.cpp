@@ -1,9 +1,20 @@
 #include "Maintenance.h"
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 
 #include "Connection.h"
 #include "Database.h"
@@ -12,6 +23,89 @@
 namespace corvane {
 
 namespace {
+
+// A connection of the compaction's own, outside the shared cache: it must see
+// the file's locks as another process would, and nothing of it may outlive
+// the old file.
+class PrivateConnection {
+public:
+    PrivateConnection(const QString& file, const QString& key) {
+        const QByteArray path = QFile::encodeName(file);
+        int rc = sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray secret = key.toUtf8();
+            rc = sqlite3_key(db_, secret.constData(), static_cast<int>(secret.size()));
+        }
+        if (rc != SQLITE_OK) fail(rc);
+        exec("PRAGMA cipher_page_size = 4096");
+        exec("SELECT count(*) FROM sqlite_master");
+    }
+    ~PrivateConnection() { sqlite3_close_v2(db_); }
+    PrivateConnection(const PrivateConnection&) = delete;
+    PrivateConnection& operator=(const PrivateConnection&) = delete;
+
+    void exec(const QByteArray& sql) {
+        const int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) fail(rc);
+    }
+
+    // The first column of the first row, as text.
+    QString scalar(const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+        QString value;
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW)
+                value =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        if (rc != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_finalize(stmt);
+            throw StoreError(message, rc);
+        }
+        sqlite3_finalize(stmt);
+        return value;
+    }
+
+    // Attaches `file` as "compacted", keyed with `key`. Both are bound, never
+    // written into the statement.
+    void attach(const QString& file, const QString& key) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc =
+            sqlite3_prepare_v2(db_, "ATTACH DATABASE ? AS compacted KEY ?", -1, &stmt, nullptr);
+        const QByteArray path = QFile::encodeName(file);
+        const QByteArray secret = key.toUtf8();
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_text(stmt, 1, path.constData(), static_cast<int>(path.size()),
+                                   SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_text(stmt, 2, secret.constData(), static_cast<int>(secret.size()),
+                                   SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK) rc = sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK) fail(rc);
+    }
+
+private:
+    [[noreturn]] void fail(int code) const {
+        throw StoreError(
+            db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code)),
+            code);
+    }
+
+    sqlite3* db_ = nullptr;
+};
+
+// Makes a rename in the folder durable.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 const QString kRule = QString(32, QLatin1Char('='));
 
@@ -99,11 +193,56 @@ QStringList sessionLines(Connection& connection, const QString& openError) {
 
 }  // namespace
 
-void sweepDatabase(const QString& databaseFile, const QString& databasePassword) {
-    Connection validate(QStringLiteral("FDSQLiteValidate1"));
-    configureConnection(validate, databaseFile, databasePassword);
-    validate.execSQL(QStringLiteral("VACUUM"));
-    validate.close();
+void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
+                   const CompactionProgress& progress) {
+    const auto step = [&progress](CompactionStep s) {
+        if (progress) progress(s);
+    };
+    const QFileInfo info(databaseFile);
+    if (!info.isFile())
+        throw StoreError(QStringLiteral("%1: no such database file").arg(databaseFile));
+    // The new file goes beside the old one, so that the rename is one step on
+    // one file system. Its name is unique and it is removed unless renamed.
+    QTemporaryFile compacted(
+        info.absoluteDir().filePath(info.fileName() + QStringLiteral(".compact-XXXXXX")));
+    if (!compacted.open()) throw StoreError(compacted.errorString());
+    compacted.setPermissions(info.permissions());
+
+    {
+        PrivateConnection db(databaseFile, databasePassword);
+        // Holding the file alone: no other connection may read it while the
+        // copy is made, nor use the old file once it is replaced.
+        db.exec("PRAGMA locking_mode = EXCLUSIVE");
+        db.exec("BEGIN EXCLUSIVE");
+        db.exec("COMMIT");
+
+        step(CompactionStep::Exporting);
+        db.attach(compacted.fileName(), databasePassword);
+        db.exec("PRAGMA compacted.cipher_page_size = 4096");
+        db.exec("SELECT sqlcipher_export('compacted')");
+        db.exec(QStringLiteral("PRAGMA compacted.user_version = %1")
+                    .arg(db.scalar("PRAGMA main.user_version"))
+                    .toUtf8());
+
+        step(CompactionStep::Checking);
+        const QString check = db.scalar("PRAGMA compacted.integrity_check");
+        if (check != QLatin1String("ok"))
+            throw StoreError(QStringLiteral("integrity_check: ") + check);
+        db.exec("DETACH DATABASE compacted");
+
+        step(CompactionStep::Replacing);
+        if (::fsync(compacted.handle()) != 0)
+            throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+        const QByteArray from = QFile::encodeName(compacted.fileName());
+        const QByteArray to = QFile::encodeName(info.absoluteFilePath());
+        if (::rename(from.constData(), to.constData()) != 0)
+            throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
+        compacted.setAutoRemove(false);
+        syncFolder(info.absolutePath());
+    }
+    // The engine's caches and the heap the copy used go back to the system.
+    sqlite3_release_memory(std::numeric_limits<int>::max());
+    malloc_trim(0);
 }
 
 QStringList connectionReport(Connection& connection) {

@@ -2,15 +2,27 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace corvane {
 
 class Connection;
 
-// Compacts the database file on a connection of its own, keyed with the
-// database password: the engine rebuilds the file without its free pages and
-// it stays encrypted with the same key. Fails with the engine's message.
-void sweepDatabase(const QString& databaseFile, const QString& databasePassword);
+// The steps of a compaction, reported before each one starts.
+enum class CompactionStep { Exporting, Checking, Replacing };
+// Called before each step; it may throw to stop the compaction there (the
+// old file then stays as it was).
+using CompactionProgress = std::function<void(CompactionStep)>;
+
+// Compacts the database file: every table, index and setting is exported
+// into a new file beside it, encrypted with the same key, which replaces the
+// old file only once it is complete, checked (integrity_check) and on disk.
+// Any failure leaves the old file as it was and removes the new one. No other
+// connection may hold the file: close them all first (the compaction fails
+// with "database is locked" otherwise). Returns the engine's memory to the
+// system afterwards. Fails with the engine's message.
+void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
+                   const CompactionProgress& progress = {});
 
 // The report on a connection: four sections (the connection's definition, our
 // data-access layer, the database client, the session), each titled between

@@ -11,9 +11,12 @@
 namespace corvane {
 
 void MainWindow::compactDatabase() {
-    // The list goes first: it must hold no statement on the connection.
+    // The list goes first: it must hold no statement on the connection. Then
+    // every connection lets go of the file, which the compaction replaces;
+    // they open the new one when next used.
     customerList_->close();
     customerConnection_.close();
+    adminConnection_.close();
     sweepDatabase(QDir(executableDir()).filePath(QString::fromUtf16(schema::kDatabaseFileName)),
                   sessionValues().DatabasePassword);
     refreshList();

@@ -29,6 +29,19 @@ void fill(Connection& c, int count) {
     c.execSQL(QStringLiteral("COMMIT"));
 }
 
+QString schemaText(Connection& c) {
+    return c
+        .execSQLScalar(QStringLiteral(
+            "SELECT group_concat(type || ' ' || name || ' ' || ifnull(sql, ''), '\n') FROM "
+            "(SELECT * FROM sqlite_master ORDER BY name)"))
+        .value_or(QString());
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 }  // namespace
 
 class TestMaintenance : public QObject {
@@ -60,27 +73,81 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StoreError, wrong.open());
     }
 
-    void sweepWorksBesideAnIdleConnection() {
-        test::ScratchDir dir;
-        Connection admin(QStringLiteral("FDConnection2admin"));
-        configureConnection(admin, dir.databaseFile(), kKey);
-        createDatabase(admin, QStringLiteral("hash"), QDate::currentDate());
-        sweepDatabase(dir.databaseFile(), kKey);
-        QCOMPARE(readAdminPassword(admin), std::optional<QString>(QStringLiteral("hash")));
-    }
-
-    void sweepFailsWhileAStatementIsUnfinished() {
+    // The rest of the file as the compaction found it: indexes, the next key,
+    // the version number, the owner-only permissions.
+    void sweepKeepsTheSchemaAndSettings() {
         test::ScratchDir dir;
         Connection c;
         configureConnection(c, dir.databaseFile(), kKey);
         createDatabase(c, QStringLiteral("hash"), QDate::currentDate());
-        fill(c, 10);
-        Statement reading(c, QStringLiteral("SELECT * FROM MyTable"));
-        QVERIFY(reading.step());
-        QVERIFY_THROWS_EXCEPTION(StoreError, sweepDatabase(dir.databaseFile(), kKey));
-        reading.reset();
+        fill(c, 20);
+        c.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号 > 15"));
+        c.execSQL(QStringLiteral("PRAGMA user_version = 7"));
+        const QString schemaBefore = schemaText(c);
+        c.close();
+        QFile::setPermissions(dir.databaseFile(), QFile::ReadOwner | QFile::WriteOwner);
+
+        sweepDatabase(dir.databaseFile(), kKey);
+
+        // Owner only: no group or other bits.
+        QCOMPARE(QFileInfo(dir.databaseFile()).permissions() & 0x0FFF,
+                 QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"SQLiteTest.sdb"});
+        Connection after;
+        configureConnection(after, dir.databaseFile(), kKey);
+        QCOMPARE(schemaText(after), schemaBefore);
+        QCOMPARE(after.execSQLScalar(QStringLiteral("PRAGMA user_version")),
+                 std::optional<QString>(QStringLiteral("7")));
+        QCOMPARE(after.execSQLScalar(QStringLiteral("PRAGMA freelist_count")),
+                 std::optional<QString>(QStringLiteral("0")));
+        after.execSQL(QStringLiteral("INSERT INTO MyTable(客户名称) VALUES('x')"));
+        QCOMPARE(after.execSQLScalar(QStringLiteral("SELECT max(序号) FROM MyTable")),
+                 std::optional<QString>(QStringLiteral("21")));
+        QCOMPARE(readAdminPassword(after), std::optional<QString>(QStringLiteral("hash")));
+    }
+
+    // Stopped at any step, or refused because another connection holds the
+    // file, the compaction leaves the old file byte for byte and nothing else.
+    void failureLeavesTheOldFile_data() {
+        QTest::addColumn<int>("failAt");  // a step, or -1: another connection holds the file
+        QTest::newRow("before the export") << int(CompactionStep::Exporting);
+        QTest::newRow("before the check") << int(CompactionStep::Checking);
+        QTest::newRow("before the rename") << int(CompactionStep::Replacing);
+        QTest::newRow("file held by another connection") << -1;
+    }
+
+    void failureLeavesTheOldFile() {
+        QFETCH(int, failAt);
+        test::ScratchDir dir;
+        Connection c;
+        configureConnection(c, dir.databaseFile(), kKey);
+        createDatabase(c, QStringLiteral("hash"), QDate::currentDate());
+        fill(c, 2000);
+        c.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号 % 2 = 0"));
+        if (failAt >= 0) c.close();
+        const QByteArray before = fileBytes(dir.databaseFile());
+
+        bool reached = false;
+        try {
+            sweepDatabase(dir.databaseFile(), kKey, [&](CompactionStep step) {
+                if (int(step) != failAt) return;
+                reached = true;
+                throw StoreError(QStringLiteral("stopped"));
+            });
+            QFAIL("the compaction went through");
+        } catch (const StoreError& e) {
+            if (failAt < 0)
+                QCOMPARE(e.message(), QStringLiteral("database is locked"));
+            else
+                QVERIFY(reached);
+        }
+        c.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"SQLiteTest.sdb"});
+        QVERIFY(fileBytes(dir.databaseFile()) == before);
+        // and it still opens and compacts
+        sweepDatabase(dir.databaseFile(), kKey);
         QCOMPARE(c.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable")),
-                 std::optional<QString>(QStringLiteral("10")));
+                 std::optional<QString>(QStringLiteral("1000")));
     }
 
     void reportHasFourSectionsAndNoSecret() {
