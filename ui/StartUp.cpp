@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <exception>
+#include <thread>
 
 #include "AdminPassword.h"
 #include "CustomerList.h"
@@ -47,6 +49,13 @@ void MainWindow::startUp() {
         // A later start: nothing may reach the window before the password is
         // accepted, and any failure until then ends the program.
         bool accepted = false;
+        // The customer connection derives the file's key while the prompt is
+        // up and the password is checked: nothing is read from it until the
+        // password is accepted. It starts once the administrator's connection
+        // is idle: two connections of the shared cache must not be keyed at
+        // the same time.
+        std::thread opening;
+        std::exception_ptr openFailure;
         try {
             const InstallSettings settings = Settings::read();
             unit.DatabasePassword = settings.databasePassword;
@@ -58,6 +67,13 @@ void MainWindow::startUp() {
             configureConnection(customerConnection_, unit.DatabaseFile, unit.DatabasePassword);
             configureConnection(adminConnection_, unit.DatabaseFile, unit.DatabasePassword);
             const std::optional<QString> stored = readAdminPassword(adminConnection_);
+            opening = std::thread([this, &openFailure] {
+                try {
+                    customerConnection_.open();
+                } catch (...) {
+                    openFailure = std::current_exception();
+                }
+            });
             QString entry;
             PromptForText(QStringLiteral("权限验证"), QStringLiteral("输入管理密码"), entry,
                           QLatin1Char('*'));
@@ -66,14 +82,17 @@ void MainWindow::startUp() {
         } catch (...) {
             reportException(std::current_exception());
         }
+        if (opening.joinable()) opening.join();
         if (!accepted) {
+            customerConnection_.close();
             hideMainFormAndTerminate();
             return;
         }
         // After acceptance a failure is shown and the window opens with the
         // list closed.
         restoreWindowLayout();
-        guarded([this] {
+        guarded([this, &openFailure] {
+            if (openFailure) std::rethrow_exception(openFailure);
             customerConnection_.open();
             listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
         });
