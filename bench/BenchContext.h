@@ -33,6 +33,7 @@ struct BenchContext {
     bool showPlans;          // print the engine's query plans
     Connection& connection;  // open on the file, configured as the program does
     Results& results;
+    double raw = 0;  // R of this file, once the list section has measured it
 };
 
 // A part of the benchmark: the customer list now; the spreadsheet export
@@ -43,6 +44,8 @@ struct Section {
 };
 
 void runListSection(BenchContext& context);
+void runExportSection(BenchContext& context);
+void runMaintenanceSection(BenchContext& context);
 
 // "12.3 ms" and the like.
 QString formatSeconds(double seconds);

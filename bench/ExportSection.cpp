@@ -15,6 +15,7 @@
 #include "Connection.h"
 #include "CustomerList.h"
 #include "Error.h"
+#include "ListExport.h"
 #include "Measure.h"
 #include "Query.h"
 #include "SpreadsheetFormat.h"
@@ -30,34 +31,18 @@ const QString kTable =
 constexpr int kXlsRecords = kXlsMaxRows - 1;
 
 // The steps of the command from the new workbook to the quit, on a list that
-// is open. Returns the UTF-16 bytes of the texts handed over.
+// is open, through the window's own writer. Returns the records written.
 qint64 exportList(Query& list, SpreadsheetApp& app, const QString& path) {
     app.newWorkbook();
     app.setVisible(false);
     list.first();
-    const int fields = list.fieldCount();
     const int records = list.recordCount();
     if (!isXlsxPath(path) && records + 1 > kXlsMaxRows)
         throw Error(QStringLiteral("too many records for .xls: %1").arg(records));
-    qint64 bytes = 0;
-    for (int c = 0; c < fields; ++c) {
-        const QString label = list.displayLabel(c);
-        bytes += label.size() * qint64(sizeof(QChar));
-        app.setCell(1, c + 1, label);
-    }
-    for (int r = 1; r <= records; ++r) {
-        const int current = list.recNo();
-        for (int c = 0; c < fields; ++c) {
-            const QString text = list.text(current, c);
-            bytes += text.size() * qint64(sizeof(QChar));
-            app.setCell(r + 1, c + 1, text);
-        }
-        list.next();
-    }
-    app.saveAs(path);
+    if (!writeListToWorkbook(list, app, path)) throw Error(QStringLiteral("export stopped"));
     app.closeWorkbook(false);
     app.quit();
-    return bytes;
+    return records;
 }
 
 QString mebibytes(double bytes) {
@@ -110,8 +95,6 @@ void report(BenchContext& c, const QString& what, const ExportFigures& f) {
                   c.records,
                   QStringLiteral("%1 (+%2)")
                       .arg(mebibytes(f.peakKiB * 1024.0), mebibytes(f.peakGrowthKiB * 1024.0)));
-    c.results.add(kTable, what + QStringLiteral(": texts handed over (UTF-16)"), c.records,
-                  mebibytes(double(f.textBytes)));
     c.results.add(kTable, what + QStringLiteral(": file"), c.records,
                   mebibytes(double(f.fileBytes)));
 }
@@ -125,6 +108,19 @@ void runExportSection(BenchContext& c) {
         QStringLiteral("SELECT * FROM MyTable WHERE 序号 > ? ORDER BY 序号 desc");
     report(c, QStringLiteral(".xls, newest ≤ 65,535"),
            measureExport(c, newest, {QString::number(skipped)}, QStringLiteral("导出数据.xls")));
+    // Records scattered over the file: the newest 跟进中 records, as many as a
+    // sheet holds.
+    const QString following =
+        QStringLiteral("SELECT * FROM MyTable WHERE 类型 =\"跟进中\" AND 序号 > ?");
+    const QString below =
+        c.connection
+            .execSQLScalar(QStringLiteral("SELECT 序号 - 1 FROM MyTable WHERE 类型 "
+                                          "=\"跟进中\" ORDER BY 序号 DESC LIMIT 1 "
+                                          "OFFSET %1")
+                               .arg(kXlsRecords - 1))
+            .value_or(QStringLiteral("0"));
+    report(c, QStringLiteral(".xls, 跟进中 scattered ≤ 65,535"),
+           measureExport(c, following, {below}, QStringLiteral("跟进中.xls")));
     report(c, QStringLiteral(".xlsx, all records"),
            measureExport(c, customerlist::kAllRecords, {}, QStringLiteral("导出数据.xlsx")));
 }

@@ -1,14 +1,24 @@
-// The customer list against the naive floor R: a raw sqlite3_step loop that
-// reads every column of every record as text.
+// What the user waits for in the window, timed through the window's own code:
+// the customer list (Query) with the grid's model and a QTableView attached
+// (offscreen), each step timed until the grid has painted its rows. Every
+// figure stands beside R (the naive full read of the same file) and beside
+// the engine's limit for it, measured in the same run.
 #include <sqlite3.h>
 
-#include <QFileInfo>
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <cstdio>
+#include <thread>
 
+#include "AdminPassword.h"
 #include "BenchContext.h"
 #include "Connection.h"
+#include "CustomerChanges.h"
 #include "CustomerData.h"
 #include "CustomerList.h"
+#include "CustomerListModel.h"
+#include "Database.h"
 #include "KeyListing.h"
 #include "Measure.h"
 #include "Query.h"
@@ -18,158 +28,305 @@ namespace corvane::bench {
 
 namespace {
 
-const QString kMainTable = QStringLiteral("Customer list (shipped indexes) against R");
-const QString kIndexTable = QStringLiteral("Which indexes pay (median, ratio to R)");
-const QString kMemoryTable = QStringLiteral("Memory with the all-records list open");
+const QString kSummary = QStringLiteral("The window's waits (median; ratio to R)");
 
-constexpr int kVisibleRows = 50;
+const QString kAdminPassword = QStringLiteral("bench-admin");
 
-// What the grid does after a listing: read the texts of the rows on screen.
-void readRows(const Query& query, int first, int count) {
-    qsizetype chars = 0;
-    const int end = std::min(query.recordCount(), first + count);
-    for (int row = first; row < end; ++row)
-        for (int field = 0; field < query.fieldCount(); ++field)
-            chars += query.text(row, field).size();
-    if (end > first && chars == 0) std::fprintf(stderr, "rows without texts\n");
-}
-
-void printPlan(Connection& connection, const QString& sql, const QStringList& values) {
-    Statement plan(connection, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-    plan.bindTexts(values);
-    std::printf("  %s\n", qPrintable(sql));
-    while (plan.step()) std::printf("      %s\n", qPrintable(plan.text(plan.columnCount() - 1)));
-}
-
-struct IndexSet {
-    QString name;
-    QStringList statements;  // added to those of the sets before it
+// The grid as the window has it, with its pending layout reachable.
+class Grid : public QTableView {
+public:
+    using QTableView::executeDelayedItemsLayout;
 };
 
-struct Figures {
-    std::vector<double> raw, listing, status, search, refresh, jump;
-    int listed = 0, statusListed = 0, searchListed = 0;
+// Until the grid shows the list: its pending layout done, its cells and row
+// header painted. Timers (the list's background slices) do not run here.
+void paint(Grid& grid) {
+    QCoreApplication::sendPostedEvents();
+    grid.executeDelayedItemsLayout();
+    grid.viewport()->repaint();
+    grid.verticalHeader()->viewport()->repaint();
+}
+
+double statementSeconds(Connection& c, const QString& sql, const QStringList& values = {},
+                        const std::vector<qint64>& keys = {}) {
+    return secondsOf([&] {
+        Statement statement(c, sql);
+        statement.bindTexts(values);
+        for (size_t i = 0; i < keys.size(); ++i) statement.bindInt64(int(i) + 1, keys[i]);
+        while (statement.step()) {
+        }
+    });
+}
+
+QString editTime() { return QStringLiteral("2024-06-01 12:00:00"); }
+
+QStringList updateValues(const QStringList& v, qint64 key) {
+    // kUpdate's order: 职位, 客户名称, 联系人, 客户渠道, 类型, 企业类别, 行业类别,
+    // 编辑时间, 级别, 备注, 联系方式, 序号
+    return {v[3], v[0],       v[1], v[4],  v[5], v[6],
+            v[7], editTime(), v[9], v[10], v[2], QString::number(key)};
+}
+
+struct Samples {
+    std::vector<double> raw, count, firstPage, keysOnly, rows64, statusCount, paintOnly, insert,
+        update, remove, argon, derive, searchKeys;
+    std::vector<double> login, coldListing, refresh, status[3], search, add, edit, del, fill;
 };
 
-void measureOnce(BenchContext& c, Query& query, const QString& searchText, Figures& f) {
-    f.raw.push_back(
-        rawRead(c.connection, QStringLiteral("SELECT * FROM MyTable ORDER BY 序号 desc")));
-    f.listing.push_back(secondsOf([&] {
-        f.listed = openCustomerList(query, customerlist::kAllRecords);
-        readRows(query, 0, kVisibleRows);
-    }));
-    f.status.push_back(secondsOf([&] {
-        f.statusListed = openCustomerList(query, customerlist::kStatusFollowingUp);
-        readRows(query, 0, kVisibleRows);
-    }));
-    f.search.push_back(secondsOf([&] {
-        f.searchListed =
-            openCustomerList(query, customerlist::kSearch, customerlist::searchValues(searchText));
-        readRows(query, 0, kVisibleRows);
-    }));
+// One line of the detailed table: the figure, R, the limit and the goal.
+struct Line {
+    QString what;
+    double seconds;
+    double limit;  // 0: none measured
+    QString limitParts;
+    double goalR;  // 0: no goal
+};
 
-    // A change command: the insert itself is not timed, the refresh and the
-    // grid's new look are.
-    openCustomerList(query, customerlist::kAllRecords);
-    query.setRecNo(std::min(10, query.recordCount() - 1));
-    c.connection.execSQL(QStringLiteral("INSERT INTO MyTable(客户名称, 联系人, 联系方式, 职位, "
-                                        "客户渠道, 类型, 企业类别, 行业类别, 编辑时间, 级别, 备注) "
-                                        "VALUES(?,?,?,?,?,?,?,?,?,?,?)"),
-                         customerRecord(c.records));
-    f.refresh.push_back(secondsOf([&] {
-        query.refresh();
-        readRows(query, 0, kVisibleRows);
-    }));
-    c.connection.execSQL(
-        QStringLiteral("DELETE FROM MyTable WHERE 序号 = (SELECT max(序号) FROM MyTable)"));
-
-    openCustomerList(query, customerlist::kAllRecords);
-    readRows(query, 0, kVisibleRows);
-    f.jump.push_back(secondsOf([&] {
-        query.last();
-        for (int field = 0; field < query.fieldCount(); ++field)
-            query.fieldText(query.fieldName(field));
-    }));
+QString row(const Line& l, double r) {
+    const QString ratio =
+        QString::number(l.seconds / r, 'f', l.seconds / r < 0.01 ? 4 : (l.seconds / r < 1 ? 3 : 2));
+    QString goal = QStringLiteral("–");
+    QString verdict = QStringLiteral("–");
+    if (l.goalR > 0) {
+        goal = QStringLiteral("≤ %1 R (%2)").arg(l.goalR).arg(formatSeconds(l.goalR * r));
+        const double by = l.seconds / (l.goalR * r);
+        verdict = by <= 1 ? QStringLiteral("met") : QStringLiteral("missed ×%1").arg(by, 0, 'f', 2);
+    }
+    const QString limit =
+        l.limit > 0
+            ? formatSeconds(l.limit) +
+                  (l.limitParts.isEmpty() ? QString() : QStringLiteral(" (") + l.limitParts + u')')
+            : QStringLiteral("–");
+    return QStringLiteral("| %1 | %2 | %3 R | %4 | %5 | %6 |\n")
+        .arg(l.what, formatSeconds(l.seconds), ratio, limit, goal, verdict);
 }
 
 }  // namespace
 
 void runListSection(BenchContext& c) {
-    const QStringList all = schema::kCreateCustomerIndexes;
-    const QList<IndexSet> sets = {
-        {QStringLiteral("no index"), {}},
-        {QStringLiteral("客户名称+联系方式+联系人"), all.mid(0, 3)},
-        {QStringLiteral("all four (shipped)"), all.mid(3)},
-    };
+    Connection& connection = c.connection;
+    const double indexBuild = secondsOf([&] {
+        for (const QString& sql : schema::customerIndexes()) connection.execSQL(sql);
+    });
+    connection.execSQL(
+        schema::kInsertAdmin,
+        {QStringLiteral("admin"), hashAdminPassword(kAdminPassword), QStringLiteral("2024-01-01")});
+    const QString file = connection.databaseFile();
     const QString searchText = customerRecord(c.records / 2).at(0);
-    Query query(QStringLiteral("FDQuery1"), &c.connection);
-    const QString file = c.connection.databaseFile();
+    const QStringList searchValues = customerlist::searchValues(searchText);
+    const QString statuses[3] = {customerlist::kStatusFollowingUp, customerlist::kStatusNotClosed,
+                                 customerlist::kStatusClosed};
 
-    for (const IndexSet& set : sets) {
-        const double build = secondsOf([&] {
-            for (const QString& sql : set.statements) c.connection.execSQL(sql);
-        });
-        // The memory figures belong to the listings, not to building indexes.
-        if (&set == &sets.last()) resetPeakMemory();
-        const QString row = QStringLiteral(" — ") + set.name;
-        if (!set.statements.isEmpty())
-            c.results.add(kIndexTable, QStringLiteral("creating the indexes") + row, c.records,
-                          formatSeconds(build));
-        c.results.add(kIndexTable, QStringLiteral("file size") + row, c.records,
-                      QStringLiteral("%1 MiB").arg(QFileInfo(file).size() / 1048576.0, 0, 'f', 1));
-        if (c.showPlans) {
-            std::printf("\nQuery plans, N = %lld, %s:\n", static_cast<long long>(c.records),
-                        qPrintable(set.name));
-            for (const QString& sql : {customerlist::kAllRecords, customerlist::kStatusFollowingUp,
-                                       customerlist::kSearch}) {
-                const QStringList values = sql == customerlist::kSearch
-                                               ? customerlist::searchValues(searchText)
-                                               : QStringList();
-                printPlan(c.connection, KeyListing::plan(sql).keySql, values);
-            }
+    Query list(QStringLiteral("FDQuery1"), &connection);
+    CustomerListModel model(&list);
+    Grid grid;
+    grid.setModel(&model);
+    bindGridToQuery(&grid, &list);
+    grid.resize(875, 246);  // the window's grid
+    grid.show();
+    resetPeakMemory();
+
+    Samples s;
+    int listed = 0, statusListed[3] = {}, searchListed = 0;
+    for (int run = 0; run < c.runs; ++run) {
+        s.raw.push_back(
+            rawRead(connection, QStringLiteral("SELECT * FROM MyTable ORDER BY 序号 desc")));
+        const qint64 maxKey =
+            connection.execSQLScalar(QStringLiteral("SELECT max(序号) FROM MyTable"))
+                .value_or(QStringLiteral("0"))
+                .toLongLong();
+
+        // The engine's limits.
+        s.count.push_back(
+            statementSeconds(connection, QStringLiteral("SELECT count(*) FROM MyTable")));
+        s.firstPage.push_back(statementSeconds(
+            connection,
+            QStringLiteral("SELECT 序号 FROM MyTable WHERE 序号 <= ? ORDER BY 序号 DESC LIMIT 64"),
+            {QString::number(maxKey)}));
+        s.keysOnly.push_back(
+            statementSeconds(connection, QStringLiteral("SELECT 序号 FROM MyTable")));
+        std::vector<qint64> top;
+        for (qint64 k = maxKey; k > maxKey - 64 && k > 0; --k) top.push_back(k);
+        QString in = QStringLiteral("SELECT * FROM MyTable WHERE 序号 IN (?");
+        for (size_t i = 1; i < top.size(); ++i) in += QStringLiteral(",?");
+        s.rows64.push_back(statementSeconds(connection, in + u')', {}, top));
+        s.statusCount.push_back(statementSeconds(
+            connection, QStringLiteral("SELECT count(*) FROM MyTable WHERE 类型 =\"跟进中\"")));
+        s.searchKeys.push_back(statementSeconds(
+            connection, KeyListing::plan(customerlist::kSearch).keySql, searchValues));
+        s.argon.push_back(
+            secondsOf([&] { verifyAdminPassword(readAdminPassword(connection), kAdminPassword); }));
+
+        // Log-in: from 确定 until the count and the first rows are painted.
+        // The key derivation started with the prompt (as the window does it);
+        // a prompt answered at once leaves it the Argon2id check to overlap.
+        list.close();
+        connection.close();
+        {
+            Connection admin(QStringLiteral("FDConnection2admin"));
+            configureConnection(admin, file, QStringLiteral("807392"));
+            const std::optional<QString> stored = readAdminPassword(admin);
+            s.login.push_back(secondsOf([&] {
+                std::thread opening([&] { connection.open(); });
+                const bool ok = verifyAdminPassword(stored, kAdminPassword);
+                opening.join();
+                if (!ok) std::fprintf(stderr, "  log-in refused\n");
+                listed = openCustomerList(list, customerlist::kAllRecords);
+                paint(grid);
+            }));
         }
+        list.close();
+        connection.close();
+        s.derive.push_back(secondsOf([&] { connection.open(); }));
 
-        Figures f;
-        for (int run = 0; run < c.runs; ++run) measureOnce(c, query, searchText, f);
-        const double raw = median(f.raw);
-        const struct {
-            QString name;
-            const std::vector<double>& times;
-        } figures[] = {
-            {QStringLiteral("all records, count + first 50 rows"), f.listing},
-            {QStringLiteral("status 跟进中 + first 50 rows"), f.status},
-            {QStringLiteral("search + first 50 rows"), f.search},
-            {QStringLiteral("refresh after an insert + 50 rows"), f.refresh},
-            {QStringLiteral("jump to the last row + its texts"), f.jump},
-        };
-        for (const auto& figure : figures)
-            c.results.add(kIndexTable, figure.name + row, c.records,
-                          formatAgainst(median(figure.times), raw));
-        if (&set != &sets.last()) continue;
+        // The first listing on a new connection: empty page cache.
+        list.close();
+        connection.close();
+        s.coldListing.push_back(secondsOf([&] {
+            openCustomerList(list, customerlist::kAllRecords);
+            paint(grid);
+        }));
+        s.fill.push_back(secondsOf([&] { list.completeKeys(); }));
 
-        c.results.add(kMainTable, QStringLiteral("R: raw sqlite3_step, all columns as text"),
-                      c.records, formatSeconds(raw));
-        for (const auto& figure : figures)
-            c.results.add(kMainTable, figure.name, c.records,
-                          formatAgainst(median(figure.times), raw));
-        c.results.add(
-            kMainTable, QStringLiteral("records listed: all / 跟进中 / search"), c.records,
-            QStringLiteral("%1 / %2 / %3").arg(f.listed).arg(f.statusListed).arg(f.searchListed));
+        // 刷新 and the listings, warm.
+        s.refresh.push_back(secondsOf([&] {
+            listed = openCustomerList(list, customerlist::kAllRecords);
+            paint(grid);
+        }));
+        s.paintOnly.push_back(secondsOf([&] {
+            grid.viewport()->update();
+            paint(grid);
+        }));
+        for (int i = 0; i < 3; ++i) {
+            s.status[i].push_back(secondsOf([&] {
+                statusListed[i] = openCustomerList(list, statuses[i]);
+                paint(grid);
+            }));
+        }
+        s.search.push_back(secondsOf([&] {
+            searchListed = openCustomerList(list, customerlist::kSearch, searchValues);
+            paint(grid);
+        }));
+
+        // 添加, 编辑, 删除选中信息 on the all-records list, as the window runs
+        // them: note, statement, the list follows, the grid paints.
+        openCustomerList(list, customerlist::kAllRecords);
+        list.completeKeys();  // a user cannot click within the background fill
+        list.setRecNo(10);
+        paint(grid);
+        const QStringList values = customerRecord(c.records + run);
+        s.add.push_back(secondsOf([&] {
+            const Query::ChangeNote note = list.noteChange(Query::Change::Insert);
+            connection.execSQL(customerchanges::kInsert, values);
+            list.applyChange(note);
+            paint(grid);
+        }));
+        const qint64 added = sqlite3_last_insert_rowid(connection.handle());
+        list.setRecNo(10);
+        const qint64 edited = list.fieldText(QStringLiteral("序号")).toLongLong();
+        const QStringList editValues = updateValues(customerRecord(run * 7 + 3), edited);
+        s.edit.push_back(secondsOf([&] {
+            const Query::ChangeNote note =
+                list.noteChange(Query::Change::Update, QString::number(edited));
+            connection.execSQL(customerchanges::kUpdate, editValues);
+            list.applyChange(note);
+            paint(grid);
+        }));
+        list.setRecNo(0);
+        const QString deleted = list.fieldText(QStringLiteral("序号"));
+        if (deleted.toLongLong() != added) std::fprintf(stderr, "  row 0 is not the new record\n");
+        s.del.push_back(secondsOf([&] {
+            const Query::ChangeNote note = list.noteChange(Query::Change::Delete, deleted);
+            connection.execSQL(customerchanges::kDeleteOnePrefix + deleted);
+            list.applyChange(note);
+            paint(grid);
+        }));
+
+        // The statements alone.
+        s.insert.push_back(
+            secondsOf([&] { connection.execSQL(customerchanges::kInsert, values); }));
+        const QString again = QString::number(sqlite3_last_insert_rowid(connection.handle()));
+        s.update.push_back(
+            secondsOf([&] { connection.execSQL(customerchanges::kUpdate, editValues); }));
+        s.remove.push_back(
+            secondsOf([&] { connection.execSQL(customerchanges::kDeleteOnePrefix + again); }));
     }
 
-    // The list as the window holds it after a start: all records, the top rows
-    // and the last one read.
-    openCustomerList(query, customerlist::kAllRecords);
-    readRows(query, 0, kVisibleRows);
-    readRows(query, query.recordCount() - 1, 1);
+    const double r = median(s.raw);
+    const double paintTime = median(s.paintOnly);
+    const double keyset = median(s.count) + median(s.firstPage) + median(s.rows64);
+    const auto ms = [](double seconds) { return formatSeconds(seconds); };
+    const QList<Line> lines = {
+        {QStringLiteral("log-in: 确定 until count and first rows are painted"), median(s.login),
+         std::max(median(s.argon), median(s.derive)) + keyset + paintTime,
+         QStringLiteral("Argon2id %1 ∥ key derivation %2, then the 刷新 limit")
+             .arg(ms(median(s.argon)), ms(median(s.derive))),
+         0.3},
+        {QStringLiteral("first listing on a new connection (key derivation included)"),
+         median(s.coldListing), median(s.derive) + keyset + paintTime, QString(), 0},
+        {QStringLiteral("刷新 (all records) until count and first rows are painted"),
+         median(s.refresh), keyset + paintTime,
+         QStringLiteral("count %1 + first keyset page %2 + 64 rows %3 + paint %4")
+             .arg(ms(median(s.count)), ms(median(s.firstPage)), ms(median(s.rows64)),
+                  ms(paintTime)),
+         0.03},
+        {QStringLiteral("status 跟进中 until count and first rows are painted"),
+         median(s.status[0]),
+         median(s.statusCount) + median(s.firstPage) + median(s.rows64) + paintTime,
+         QStringLiteral("count of the status %1 + page + rows + paint")
+             .arg(ms(median(s.statusCount))),
+         0.03},
+        {QStringLiteral("status 未成交"), median(s.status[1]), 0, QString(), 0.03},
+        {QStringLiteral("status 已成交"), median(s.status[2]), 0, QString(), 0.03},
+        {QStringLiteral("查询 (search) until count and rows are painted"), median(s.search),
+         median(s.searchKeys) + median(s.rows64) + paintTime,
+         QStringLiteral("keys %1 + rows + paint").arg(ms(median(s.searchKeys))), 0.03},
+        {QStringLiteral("添加 until the grid shows the change (INSERT included)"), median(s.add),
+         median(s.insert) + paintTime,
+         QStringLiteral("INSERT %1 + paint").arg(ms(median(s.insert))), 0.03},
+        {QStringLiteral("编辑 until the grid shows the change"), median(s.edit),
+         median(s.update) + paintTime,
+         QStringLiteral("UPDATE %1 + paint").arg(ms(median(s.update))), 0.03},
+        {QStringLiteral("删除选中信息 until the grid shows the change"), median(s.del),
+         median(s.remove) + paintTime,
+         QStringLiteral("DELETE %1 + paint").arg(ms(median(s.remove))), 0.03},
+        {QStringLiteral("the rest of the keys, read in slices after a listing"), median(s.fill),
+         median(s.keysOnly), QStringLiteral("keys only"), 0},
+    };
+
+    QString table = QStringLiteral("\n### N = %1 (R = %2; shipped indexes built in %3)\n\n")
+                        .arg(c.records)
+                        .arg(formatSeconds(r), formatSeconds(indexBuild));
+    table += QStringLiteral(
+        "| operation | median | ratio | measured limit | goal | |\n"
+        "|---|---|---|---|---|---|\n");
+    for (const Line& l : lines) table += row(l, r);
+    list.completeKeys();
+    const double bytes = double(list.listBytes()) / std::max(1, list.recordCount());
     const ProcessMemory memory = processMemory();
-    c.results.add(kMemoryTable, QStringLiteral("peak resident (VmHWM) while listing, R included"),
-                  c.records, QStringLiteral("%1 MiB").arg(memory.peakKiB / 1024.0, 0, 'f', 1));
-    c.results.add(kMemoryTable, QStringLiteral("resident now (VmRSS)"), c.records,
-                  QStringLiteral("%1 MiB").arg(memory.currentKiB / 1024.0, 0, 'f', 1));
-    c.results.add(
-        kMemoryTable, QStringLiteral("the list's own bytes per record"), c.records,
-        QStringLiteral("%1 B").arg(double(query.listBytes()) / query.recordCount(), 0, 'f', 2));
+    table += QStringLiteral("| memory of the open list | %1 B/record | | | ≤ 64 B/record | %2 |\n")
+                 .arg(bytes, 0, 'f', 1)
+                 .arg(bytes <= 64 ? QStringLiteral("met") : QStringLiteral("missed"));
+    table += QStringLiteral(
+                 "| peak resident with the list open (VmHWM), R included | %1 MiB | | | | |\n")
+                 .arg(memory.peakKiB / 1024.0, 0, 'f', 1);
+    table +=
+        QStringLiteral("\nRecords listed: all %1, 跟进中 %2, 未成交 %3, 已成交 %4, search %5.\n")
+            .arg(listed)
+            .arg(statusListed[0])
+            .arg(statusListed[1])
+            .arg(statusListed[2])
+            .arg(searchListed);
+    std::printf("%s", qPrintable(table));
+    std::fflush(stdout);
+
+    c.results.add(kSummary, QStringLiteral("R: raw sqlite3_step, all columns as text"), c.records,
+                  formatSeconds(r));
+    for (const Line& l : lines)
+        c.results.add(kSummary, l.what, c.records, formatAgainst(l.seconds, r));
+    c.results.add(kSummary, QStringLiteral("memory of the open list"), c.records,
+                  QStringLiteral("%1 B/record").arg(bytes, 0, 'f', 1));
+    c.raw = r;
 }
 
 }  // namespace corvane::bench

@@ -12,7 +12,7 @@
 // folder (about 300 MB at a million records) and removed at the end.
 // The export section writes the newest 65,535 records to .xls and all of them
 // to .xlsx, as 导出Excel does, with the peak memory of each export.
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -27,17 +27,18 @@ using namespace corvane;
 using namespace corvane::bench;
 
 namespace corvane::bench {
-void runExportSection(BenchContext& context);      // ExportSection.cpp
 void runStatisticsSection(BenchContext& context);  // StatisticsSection.cpp
 }  // namespace corvane::bench
 
 namespace {
 
 // Each section measures on every database size; add new ones here.
+// The maintenance section goes last: it deletes every record.
 const Section kSections[] = {
     {"customer list", runListSection},
     {"spreadsheet export", runExportSection},
     {"customer overview", runStatisticsSection},
+    {"maintenance", runMaintenanceSection},
 };
 
 const char kDatabasePassword[] = "807392";
@@ -45,7 +46,9 @@ const char kDatabasePassword[] = "807392";
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The grid is a real QTableView, painted offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int runs = 5;
     bool showPlans = false;
     QList<qint64> sizes;
