@@ -70,7 +70,8 @@ QStringList updateValues(const QStringList& v, qint64 key) {
 struct Samples {
     std::vector<double> raw, count, firstPage, keysOnly, rows64, statusCount, paintOnly, insert,
         update, remove, argon, derive, searchKeys;
-    std::vector<double> login, coldListing, refresh, status[3], search, add, edit, del, fill;
+    std::vector<double> login, coldListing, refresh, refreshAgain, status[3], search, add, edit,
+        del, fill;
 };
 
 // One line of the detailed table: the figure, R, the limit and the goal.
@@ -124,6 +125,8 @@ void runListSection(BenchContext& c) {
     bindGridToQuery(&grid, &list);
     grid.resize(875, 246);  // the window's grid
     grid.show();
+    // Painting needs an exposed window.
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
     resetPeakMemory();
 
     Samples s;
@@ -189,14 +192,6 @@ void runListSection(BenchContext& c) {
         s.fill.push_back(secondsOf([&] { list.completeKeys(); }));
 
         // 刷新 and the listings, warm.
-        s.refresh.push_back(secondsOf([&] {
-            listed = openCustomerList(list, customerlist::kAllRecords);
-            paint(grid);
-        }));
-        s.paintOnly.push_back(secondsOf([&] {
-            grid.viewport()->update();
-            paint(grid);
-        }));
         for (int i = 0; i < 3; ++i) {
             s.status[i].push_back(secondsOf([&] {
                 statusListed[i] = openCustomerList(list, statuses[i]);
@@ -207,6 +202,25 @@ void runListSection(BenchContext& c) {
             searchListed = openCustomerList(list, customerlist::kSearch, searchValues);
             paint(grid);
         }));
+        // 刷新 from the search's few rows (the grid lays out every row anew),
+        // then 刷新 again (as many rows as before).
+        s.refresh.push_back(secondsOf([&] {
+            listed = openCustomerList(list, customerlist::kAllRecords);
+            paint(grid);
+        }));
+        s.refreshAgain.push_back(secondsOf([&] {
+            listed = openCustomerList(list, customerlist::kAllRecords);
+            paint(grid);
+        }));
+        // Painting alone: the rows on screen cached, nothing changed.
+        std::vector<double> paints;
+        for (int i = 0; i < 5; ++i) {
+            paints.push_back(secondsOf([&] {
+                grid.viewport()->update();
+                paint(grid);
+            }));
+        }
+        s.paintOnly.push_back(median(paints));
 
         // 添加, 编辑, 删除选中信息 on the all-records list, as the window runs
         // them: note, statement, the list follows, the grid paints.
@@ -264,12 +278,15 @@ void runListSection(BenchContext& c) {
          0.3},
         {QStringLiteral("first listing on a new connection (key derivation included)"),
          median(s.coldListing), median(s.derive) + keyset + paintTime, QString(), 0},
-        {QStringLiteral("刷新 (all records) until count and first rows are painted"),
+        {QStringLiteral(
+             "刷新 (all records, after a search) until count and first rows are painted"),
          median(s.refresh), keyset + paintTime,
          QStringLiteral("count %1 + first keyset page %2 + 64 rows %3 + paint %4")
              .arg(ms(median(s.count)), ms(median(s.firstPage)), ms(median(s.rows64)),
                   ms(paintTime)),
          0.03},
+        {QStringLiteral("刷新 again (the same number of rows)"), median(s.refreshAgain),
+         keyset + paintTime, QString(), 0.03},
         {QStringLiteral("status 跟进中 until count and first rows are painted"),
          median(s.status[0]),
          median(s.statusCount) + median(s.firstPage) + median(s.rows64) + paintTime,

@@ -11,11 +11,18 @@ QStringList customerlist::searchValues(const QString& searchText) {
 }
 
 int openCustomerList(Query& query, const QString& sql, const QStringList& values) {
-    query.setSQL(sql, values);
     Connection* connection = query.connection();
-    if (!connection) throw datasetError(query.name(), QStringLiteral("Connection is not defined"));
-    if (!connection->isOpen()) connection->open();
-    query.open();
+    if (!connection || !connection->isOpen()) {
+        query.setSQL(sql, values);
+        if (!connection)
+            throw datasetError(query.name(), QStringLiteral("Connection is not defined"));
+        connection->open();
+        query.open();
+    } else {
+        // The same steps, with the old rows replaced once by the new ones: a
+        // grid of a million rows lays out its row header once, not twice.
+        query.reopen(sql, values);
+    }
     return query.recordCount();
 }
 

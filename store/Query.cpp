@@ -403,6 +403,24 @@ void Query::open() {
     d->replace(Private::run(*d->connection, d->sql, d->values, d->headKeys), true);
 }
 
+void Query::reopen(const QString& sql, const QStringList& values) {
+    if (!d->open || !d->connection) {
+        setSQL(sql, values);
+        open();
+        return;
+    }
+    d->sql = sql;
+    d->values = values;
+    Rows fresh;
+    try {
+        fresh = Private::run(*d->connection, sql, values, d->headKeys);
+    } catch (...) {
+        close();
+        throw;
+    }
+    d->replace(std::move(fresh), true);
+}
+
 void Query::close() {
     if (!d->open) return;
     emit listAboutToReset();

@@ -39,6 +39,10 @@ public:
 
     // Runs the statement; the first row becomes current (none when empty).
     void open();
+    // setSQL() then open(), with the rows replaced once instead of emptied
+    // first: the grid lays out its rows once. A failing statement leaves the
+    // list closed, as setSQL() would.
+    void reopen(const QString& sql, const QStringList& values = {});
     void close();
     bool isOpen() const;
 
