@@ -224,7 +224,8 @@ private slots:
             QStringLiteral("MyTable_客户名称"), QStringLiteral("MyTable_联系方式"),
             QStringLiteral("MyTable_联系人"),   QStringLiteral("MyTable_类型"),
             QStringLiteral("MyTable_客户渠道"), QStringLiteral("MyTable_级别"),
-            QStringLiteral("MyTable_行业类别"), QStringLiteral("MyTable_编辑时间")};
+            QStringLiteral("MyTable_行业类别"), QStringLiteral("MyTable_编辑时间"),
+            QStringLiteral("MyTable_序号")};
         expected.sort();
         QCOMPARE(indexNames(created), expected);
 
