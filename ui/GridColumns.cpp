@@ -16,7 +16,11 @@ constexpr int kCellPadding = 12;  // the cell's margins and grid line
 
 }  // namespace
 
-GridColumns::GridColumns(QTableView* grid) : QObject(grid), grid_(grid) {
+GridColumns::GridColumns(QTableView* grid)
+    : QObject(grid),
+      grid_(grid),
+      gridViewport_(grid->viewport()),
+      titlesViewport_(grid->horizontalHeader()->viewport()) {
     QHeaderView* titles = grid_->horizontalHeader();
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setStretchLastSection(false);
@@ -55,8 +59,8 @@ void GridColumns::setUserWidths(const QList<QPair<QString, int>>& widths) {
 }
 
 bool GridColumns::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grid_->viewport() && event->type() == QEvent::Resize) fit();
-    if (watched == grid_->horizontalHeader()->viewport()) {
+    if (watched == gridViewport_ && event->type() == QEvent::Resize) fit();
+    if (watched == titlesViewport_) {
         if (event->type() == QEvent::MouseButtonPress) userDragging_ = true;
         if (event->type() == QEvent::MouseButtonRelease) userDragging_ = false;
     }

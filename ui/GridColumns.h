@@ -36,6 +36,10 @@ private:
     QString columnName(int column) const;
 
     QTableView* grid_;
+    // Kept apart: while the grid is being destroyed its viewports still send
+    // events, and asking the grid for them then is no longer valid.
+    QObject* gridViewport_;
+    QObject* titlesViewport_;
     QHash<QString, int> userWidths_;
     QList<QString> userOrder_;
     bool fitting_ = false;
