@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include "Error.h"
+#include "SearchIndex.h"
 #include "TextRules.h"
 
 namespace corvane {
@@ -131,10 +132,12 @@ void Connection::open() {
         throw StoreError(message, rc);
     }
     sqlite3_extended_result_codes(db, 0);
+    // The search index's triggers call our functions on every change.
+    rc = search::registerFunctions(db);
 
     // The key goes first: nothing may read the file before it.
     const QByteArray key = param(QStringLiteral("Password")).toUtf8();
-    rc = sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    if (rc == SQLITE_OK) rc = sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
     if (rc == SQLITE_OK) {
         for (const char* pragma : kOpenPragmas) {
             rc = sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);

@@ -1,0 +1,74 @@
+#include "Pinyin.h"
+
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include <QHash>
+#include <QMutex>
+#include <memory>
+
+namespace corvane::pinyin {
+
+namespace {
+
+class SyllableCache {
+public:
+    QByteArray get(char32_t ch) {
+        QMutexLocker lock(&mutex_);
+        const auto found = cache_.constFind(ch);
+        if (found != cache_.constEnd()) return *found;
+        const QByteArray value = transliterate(ch);
+        cache_.insert(ch, value);
+        return value;
+    }
+
+private:
+    QByteArray transliterate(char32_t ch) {
+        if (!translit_ && !failed_) {
+            // Created once: ICU takes a fifth of a second to build it.
+            UErrorCode status = U_ZERO_ERROR;
+            translit_.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII",
+                                                                UTRANS_FORWARD, status));
+            if (U_FAILURE(status)) {
+                translit_.reset();
+                failed_ = true;
+            }
+        }
+        if (!translit_) return QByteArray();
+        icu::UnicodeString text(static_cast<UChar32>(ch));
+        translit_->transliterate(text);
+        QByteArray out;
+        for (int32_t i = 0; i < text.length(); ++i) {
+            const char16_t c = text.charAt(i);
+            if (c >= u'a' && c <= u'z') out += static_cast<char>(c);
+            else if (c >= u'A' && c <= u'Z') out += static_cast<char>(c - u'A' + u'a');
+            else return QByteArray();  // not transliterated: not a reading
+        }
+        return out;
+    }
+
+    QMutex mutex_;
+    QHash<char32_t, QByteArray> cache_;
+    std::unique_ptr<icu::Transliterator> translit_;
+    bool failed_ = false;
+};
+
+SyllableCache& cache() {
+    static SyllableCache instance;
+    return instance;
+}
+
+}  // namespace
+
+bool isHan(char32_t ch) {
+    UErrorCode status = U_ZERO_ERROR;
+    return uscript_getScript(static_cast<UChar32>(ch), &status) == USCRIPT_HAN && U_SUCCESS(status);
+}
+
+QByteArray syllable(char32_t ch) {
+    if (!isHan(ch)) return QByteArray();
+    return cache().get(ch);
+}
+
+}  // namespace corvane::pinyin
