@@ -71,4 +71,26 @@ QByteArray syllable(char32_t ch) {
     return cache().get(ch);
 }
 
+std::vector<QByteArray> readings(char32_t ch) {
+    // Other readings of characters common in company, place and personal
+    // names, where the reading ICU gives the character alone is not the one
+    // the name uses.
+    static const QHash<char32_t, QByteArray> other = {
+        {U'重', "chong"}, {U'长', "chang"}, {U'行', "hang"},  {U'乐', "yue"},  {U'曾', "zeng"},
+        {U'单', "shan"},  {U'厦', "xia"},   {U'藏', "zang"},  {U'解', "xie"},  {U'仇', "qiu"},
+        {U'区', "ou"},    {U'查', "zha"},   {U'翟', "zhai"},  {U'都', "du"},   {U'朴', "piao"},
+        {U'尉', "yu"},    {U'覃', "qin"},   {U'会', "kuai"},  {U'率', "shuai"}, {U'缪', "miao"},
+        {U'调', "tiao"},  {U'角', "jue"},   {U'种', "chong"}, {U'传', "zhuan"}, {U'柏', "bo"},
+        {U'秘', "bi"},    {U'省', "xing"},  {U'降', "xiang"}, {U'差', "chai"},  {U'盛', "cheng"},
+        {U'朝', "zhao"},  {U'宿', "xiu"},
+    };
+    std::vector<QByteArray> out;
+    QByteArray first = syllable(ch);
+    if (first.isEmpty()) return out;
+    out.push_back(std::move(first));
+    const auto it = other.constFind(ch);
+    if (it != other.constEnd() && *it != out.front()) out.push_back(*it);
+    return out;
+}
+
 }  // namespace corvane::pinyin

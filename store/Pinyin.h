@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <vector>
 
 namespace corvane::pinyin {
 
@@ -13,6 +14,11 @@ namespace corvane::pinyin {
 // character is transliterated once and remembered: ICU takes about 0.2 ms for
 // a whole name, far too slow for a million of them.
 QByteArray syllable(char32_t ch);
+
+// Every reading a name may use: syllable() first, then the other common
+// readings of characters that have several ("重" → zhong, chong; "长" → zhang,
+// chang), so that "cq" finds 重庆 and "yh" finds 银行 as well.
+std::vector<QByteArray> readings(char32_t ch);
 
 // True for the characters that syllable() transliterates.
 bool isHan(char32_t ch);

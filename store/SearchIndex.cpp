@@ -357,4 +357,10 @@ std::vector<qint64> matchingKeys(Connection& connection, const QString& filterTe
     return matchingByReading(connection, plans);
 }
 
+std::vector<qint64> matchingKeysByReading(Connection& connection, const QString& filterText) {
+    const std::vector<WordPlan> plans = planFilter(filterText);
+    if (plans.empty()) return {};
+    return matchingByReading(connection, plans);
+}
+
 }  // namespace corvane::search

@@ -54,5 +54,9 @@ void withIndexCleared(Connection& connection, const std::function<void()>& delet
 // blank text matches nothing here: callers treat it as no filter.
 std::vector<qint64> matchingKeys(Connection& connection, const QString& filterText);
 
+// The same answer as matchingKeys(), always worked out by reading every
+// record: what the index must agree with.
+std::vector<qint64> matchingKeysByReading(Connection& connection, const QString& filterText);
+
 }  // namespace search
 }  // namespace corvane

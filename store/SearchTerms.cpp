@@ -40,34 +40,83 @@ QByteArray lastTerm(char16_t a) {
     return t;
 }
 
-// The runs of Chinese characters of a folded name: their syllables.
-std::vector<std::vector<QByteArray>> syllableRuns(const QString& folded) {
-    std::vector<std::vector<QByteArray>> runs;
-    std::vector<QByteArray> run;
+// A run of Chinese characters of a name: the readings of each character.
+using Run = std::vector<std::vector<QByteArray>>;
+
+std::vector<Run> readingRuns(const QString& folded) {
+    std::vector<Run> runs;
+    Run run;
     for (const char32_t ch : folded.toUcs4()) {
-        QByteArray s = pinyin::syllable(ch);
-        if (s.isEmpty()) {
+        std::vector<QByteArray> r = pinyin::readings(ch);
+        if (r.empty()) {
             if (!run.empty()) runs.push_back(std::move(run));
             run.clear();
         } else {
-            run.push_back(std::move(s));
+            run.push_back(std::move(r));
         }
     }
     if (!run.empty()) runs.push_back(std::move(run));
     return runs;
 }
 
-QByteArray initialsOf(const std::vector<QByteArray>& run) {
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(run.size()));
-    for (const QByteArray& s : run) out += s.front();
-    return out;
+// Variants of one window are capped: a name of many characters with several
+// readings each would otherwise give thousands of terms.
+constexpr size_t kMaxVariants = 16;
+
+// The initials of the run from `from` on, cut, in every reading.
+void initialsFrom(const Run& run, size_t from, QByteArray prefix, std::vector<QByteArray>& out) {
+    if (from == run.size() || prefix.size() >= kInitialsCut) {
+        out.push_back(std::move(prefix));
+        return;
+    }
+    QByteArray seen;
+    for (const QByteArray& reading : run[from]) {
+        const char initial = reading.front();
+        if (seen.contains(initial)) continue;
+        seen += initial;
+        if (out.size() >= kMaxVariants && seen.size() > 1) break;
+        initialsFrom(run, from + 1, prefix + initial, out);
+    }
 }
 
-QByteArray syllablesFrom(const std::vector<QByteArray>& run, size_t from, qsizetype cut) {
-    QByteArray out;
-    for (size_t i = from; i < run.size() && (cut < 0 || out.size() < cut); ++i) out += run[i];
-    return cut < 0 ? out : out.left(cut);
+// The syllables of the run from `from` on, cut, in every reading.
+void syllablesFrom(const Run& run, size_t from, QByteArray prefix, std::vector<QByteArray>& out) {
+    if (from == run.size() || prefix.size() >= kSyllablesCut) {
+        out.push_back(prefix.left(kSyllablesCut));
+        return;
+    }
+    bool first = true;
+    for (const QByteArray& reading : run[from]) {
+        if (!first && out.size() >= kMaxVariants) break;
+        first = false;
+        syllablesFrom(run, from + 1, prefix + reading, out);
+    }
+}
+
+// Does `latin` from `pos` on start the run's initials from character `i` on?
+bool initialsMatch(const Run& run, size_t i, const QByteArray& latin, qsizetype pos) {
+    if (pos == latin.size()) return true;
+    if (i == run.size()) return false;
+    for (const QByteArray& reading : run[i])
+        if (reading.front() == latin.at(pos) && initialsMatch(run, i + 1, latin, pos + 1))
+            return true;
+    return false;
+}
+
+// Does `latin` from `pos` on start the run's syllables from character `i` on?
+bool syllablesMatch(const Run& run, size_t i, const QByteArray& latin, qsizetype pos) {
+    if (pos == latin.size()) return true;
+    if (i == run.size()) return false;
+    const QByteArrayView rest = QByteArrayView(latin).sliced(pos);
+    for (const QByteArray& reading : run[i]) {
+        if (rest.size() <= reading.size()) {
+            if (QByteArrayView(reading).startsWith(rest)) return true;
+        } else if (rest.startsWith(reading) &&
+                   syllablesMatch(run, i + 1, latin, pos + reading.size())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isLetters(const QString& word) {
@@ -120,11 +169,14 @@ QByteArray indexTerms(const QStringList& fields) {
         appendHex(out, text.back().unicode());
         out += ' ';
         if (f >= kPinyinFieldCount) continue;
-        for (const auto& run : syllableRuns(text)) {
-            const QByteArray initials = initialsOf(run);
+        for (const Run& run : readingRuns(text)) {
             for (size_t i = 0; i < run.size(); ++i) {
-                words.push_back('i' + initials.mid(static_cast<qsizetype>(i), kInitialsCut));
-                words.push_back('p' + syllablesFrom(run, i, kSyllablesCut));
+                std::vector<QByteArray> initials;
+                std::vector<QByteArray> syllables;
+                initialsFrom(run, i, QByteArray(), initials);
+                syllablesFrom(run, i, QByteArray(), syllables);
+                for (const QByteArray& v : initials) words.push_back('i' + v);
+                for (const QByteArray& v : syllables) words.push_back('p' + v);
             }
         }
     }
@@ -196,12 +248,10 @@ bool matchesWord(const RecordTexts& record, const QString& foldedWord) {
     if (!isLetters(foldedWord)) return false;
     const QByteArray latin = foldedWord.toLatin1();
     for (qsizetype f = 0; f < record.folded.size() && f < kPinyinFieldCount; ++f) {
-        for (const auto& run : syllableRuns(record.folded.at(f))) {
-            const QByteArray initials = initialsOf(run);
-            for (size_t i = 0; i < run.size(); ++i) {
-                if (initials.mid(static_cast<qsizetype>(i)).startsWith(latin)) return true;
-                if (syllablesFrom(run, i, latin.size()).startsWith(latin)) return true;
-            }
+        for (const Run& run : readingRuns(record.folded.at(f))) {
+            for (size_t i = 0; i < run.size(); ++i)
+                if (initialsMatch(run, i, latin, 0) || syllablesMatch(run, i, latin, 0))
+                    return true;
         }
     }
     return false;
