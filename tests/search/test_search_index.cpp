@@ -1,4 +1,241 @@
+// The search index stays right through every change to the customer table —
+// added, edited, deleted one by one or all at once, compacted — whichever
+// statement makes it; and a file that has no index gets one built, with
+// progress, or keeps none when the build is cancelled.
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(T)
+
+#include "CustomerChanges.h"
+#include "Error.h"
+#include "Maintenance.h"
+#include "SearchFixture.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+// The index answers every probe as reading the records does.
+void verifyAgrees(Connection& c) {
+    QCOMPARE(search::indexState(c), search::IndexState::Current);
+    for (const QString& probe : kProbes) {
+        const auto byIndex = search::matchingKeys(c, probe);
+        const auto byReading = search::matchingKeysByReading(c, probe);
+        if (byIndex != byReading)
+            QFAIL(qPrintable(QStringLiteral("'%1': index %2, records %3")
+                                 .arg(probe, namesOf(c, byIndex).join(u','),
+                                      namesOf(c, byReading).join(u','))));
+    }
+}
+
+void fillSome(CustomerTable& t) {
+    t.insert(customer("广州天河明珠贸易有限公司", "张三", "13812345678"));
+    t.insert(customer("盛世小卖部", "李四", "020-87654321"));
+    t.insert(customer("北京新锐科技有限公司", "王五", "13900005678"));
+}
+
+}  // namespace
+
+class TestSearchIndex : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keptThroughAddEditDelete() {
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        verifyAgrees(t.connection);
+
+        // 添加, with the program's own statement.
+        QStringList added = Customer().values();
+        added[0] = QStringLiteral("新天河商行");
+        added[1] = QStringLiteral("张珊");
+        t.connection.execSQL(customerchanges::kInsert, added);
+        QCOMPARE(filtered(t.connection, "天河"),
+                 (QStringList{"广州天河明珠贸易有限公司", "新天河商行"}));
+        verifyAgrees(t.connection);
+
+        // 编辑: the old texts are no longer found, the new ones are.
+        const QStringList edited{"职位",  "改名后的公司", "赵六",   "电话营销", "未成交", "企业类别",
+                                 "行业类别", "2024-01-02 03:04:05", "★", "", "555", "1"};
+        t.connection.execSQL(customerchanges::kUpdate, edited);
+        QCOMPARE(filtered(t.connection, "天河"), QStringList{"新天河商行"});
+        QCOMPARE(filtered(t.connection, "5678"), QStringList{"北京新锐科技有限公司"});
+        QCOMPARE(filtered(t.connection, "gmhdgs"), QStringList{"改名后的公司"});
+        verifyAgrees(t.connection);
+
+        // An edit of a text the index does not hold changes nothing.
+        t.connection.execSQL("UPDATE MyTable SET 编辑时间 = '2025-01-01 00:00:00'");
+        verifyAgrees(t.connection);
+
+        // A new key for a record.
+        t.connection.execSQL("UPDATE MyTable SET 序号 = 100 WHERE 序号 = 2");
+        QCOMPARE(search::matchingKeys(t.connection, "盛世"), std::vector<qint64>{100});
+        verifyAgrees(t.connection);
+
+        // 删除选中信息.
+        t.connection.execSQL(customerchanges::kDeleteOnePrefix + "100");
+        QCOMPARE(filtered(t.connection, "盛世"), QStringList());
+        verifyAgrees(t.connection);
+    }
+
+    void keptByChangesInOneTransaction() {
+        // As an import adds many records at once, and a rollback takes the
+        // index back with the table.
+        CustomerTable t;
+        QVERIFY(search::buildIndex(t.connection));
+        t.connection.execSQL("BEGIN");
+        for (int i = 0; i < 500; ++i) {
+            QStringList v = Customer().values();
+            v[0] = QStringLiteral("导入公司%1").arg(i);
+            t.connection.execSQL(customerchanges::kInsert, v);
+        }
+        t.connection.execSQL("COMMIT");
+        QCOMPARE(search::matchingKeys(t.connection, "导入公司49").size(), size_t(11));
+        QCOMPARE(search::matchingKeys(t.connection, "drgs").size(), size_t(500));
+        t.connection.execSQL("BEGIN");
+        t.connection.execSQL(customerchanges::kDeleteAll);
+        t.connection.execSQL("ROLLBACK");
+        QCOMPARE(search::matchingKeys(t.connection, "drgs").size(), size_t(500));
+        verifyAgrees(t.connection);
+    }
+
+    void keptThroughDeleteAll_data() {
+        QTest::addColumn<bool>("clearedAtOnce");
+        QTest::newRow("record by record") << false;
+        QTest::newRow("index cleared at once") << true;
+    }
+
+    void keptThroughDeleteAll() {
+        QFETCH(bool, clearedAtOnce);
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        const auto deleteAll = [&] { t.connection.execSQL(customerchanges::kDeleteAll); };
+        if (clearedAtOnce)
+            search::withIndexCleared(t.connection, deleteAll);
+        else
+            deleteAll();
+        QCOMPARE(t.connection.execSQLScalar("SELECT count(*) FROM MyTable"), QStringLiteral("0"));
+        for (const QString& probe : kProbes) QCOMPARE(filtered(t.connection, probe), QStringList());
+        // Kept from here on too.
+        t.insert(customer("天河新店", "张三", "5678"));
+        QCOMPARE(filtered(t.connection, "天河"), QStringList{"天河新店"});
+        verifyAgrees(t.connection);
+    }
+
+    void clearingKeepsWhatADeletionLeaves() {
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        search::withIndexCleared(t.connection, [&] {
+            t.connection.execSQL("DELETE FROM MyTable WHERE 序号 <> 2");
+        });
+        QCOMPARE(filtered(t.connection, "李四"), QStringList{"盛世小卖部"});
+        verifyAgrees(t.connection);
+    }
+
+    void failedDeletionKeepsIndex() {
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        const auto failingDeletion = [&] {
+            t.connection.execSQL(customerchanges::kDeleteAll);
+            t.connection.execSQL("DELETE FROM no_such_table");
+        };
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+                                 search::withIndexCleared(t.connection, failingDeletion));
+        QCOMPARE(t.connection.execSQLScalar("SELECT count(*) FROM MyTable"), QStringLiteral("3"));
+        verifyAgrees(t.connection);
+        // The upkeep is on again.
+        t.insert(customer("天河新店", "张三", "5678"));
+        verifyAgrees(t.connection);
+    }
+
+    void keptThroughCompaction() {
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        t.remove(1);
+        t.connection.close();
+        sweepDatabase(t.dir.databaseFile(), QStringLiteral("807392"));
+        verifyAgrees(t.connection);
+        t.insert(customer("天河新店", "张三", "5678"));
+        QCOMPARE(filtered(t.connection, "天河"), QStringList{"天河新店"});
+        verifyAgrees(t.connection);
+    }
+
+    void builtForAFileWithout() {
+        CustomerTable t;
+        for (int i = 0; i < 10000; ++i) {
+            if (i == 0) t.connection.execSQL("BEGIN");
+            t.insert(customer(QStringLiteral("客户%1").arg(i), "张三", QString::number(i)));
+        }
+        t.connection.execSQL("COMMIT");
+        fillSome(t);
+        QCOMPARE(search::indexState(t.connection), search::IndexState::Missing);
+        // Without an index the filter reads the records.
+        QCOMPARE(filtered(t.connection, "天河"), QStringList{"广州天河明珠贸易有限公司"});
+
+        QList<qint64> reported;
+        qint64 total = -1;
+        QVERIFY(search::buildIndex(t.connection, [&](qint64 done, qint64 all) {
+            reported << done;
+            total = all;
+            return true;
+        }));
+        QCOMPARE(total, qint64(10003));
+        QVERIFY(reported.size() > 2);
+        QCOMPARE(reported.last(), total);
+        QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+        verifyAgrees(t.connection);
+        QCOMPARE(search::matchingKeys(t.connection, "客户999").size(), size_t(11));
+        // The database report does not list the index's tables.
+        QCOMPARE(tableNames(t.connection, true, true, NameScope::Own),
+                 (QStringList{"MyTable", "MyTable_Admin"}));
+    }
+
+    void cancelledBuildLeavesTheFileAsItWas() {
+        CustomerTable t;
+        t.connection.execSQL("BEGIN");
+        for (int i = 0; i < 10000; ++i)
+            t.insert(customer(QStringLiteral("客户%1").arg(i), "张三", QString::number(i)));
+        t.connection.execSQL("COMMIT");
+        int calls = 0;
+        QVERIFY(!search::buildIndex(t.connection, [&](qint64, qint64) { return ++calls < 2; }));
+        QCOMPARE(search::indexState(t.connection), search::IndexState::Missing);
+        QCOMPARE(t.connection.execSQLScalar("SELECT count(*) FROM MyTable"),
+                 QStringLiteral("10000"));
+        // Changes still work, and the filter still answers by reading.
+        t.insert(customer("天河新店", "张三", "5678"));
+        QCOMPARE(filtered(t.connection, "天河"), QStringList{"天河新店"});
+    }
+
+    void outdatedIndexIsBuiltAgain() {
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        t.connection.execSQL("UPDATE search_index_version SET version = 0");
+        QCOMPARE(search::indexState(t.connection), search::IndexState::Outdated);
+        // An outdated index is not trusted: the records are read.
+        QCOMPARE(filtered(t.connection, "天河"), QStringList{"广州天河明珠贸易有限公司"});
+        QVERIFY(search::buildIndex(t.connection));
+        verifyAgrees(t.connection);
+    }
+
+    void changesThroughAnotherConnectionAreKept() {
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        Connection other(QStringLiteral("FDConnection2admin"));
+        other.setConnectionString(schema::connectionString(t.dir.databaseFile()));
+        other.addParam(schema::passwordParam(QStringLiteral("807392")));
+        other.execSQL("UPDATE MyTable SET 客户名称 = '天河二店' WHERE 序号 = 2");
+        other.close();
+        QCOMPARE(filtered(t.connection, "天河"),
+                 (QStringList{"广州天河明珠贸易有限公司", "天河二店"}));
+        verifyAgrees(t.connection);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchIndex)
 #include "test_search_index.moc"
