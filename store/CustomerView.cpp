@@ -22,8 +22,7 @@ std::vector<qint64> keepMatching(const std::vector<qint64>& listed,
         std::vector<bool> hit(static_cast<size_t>(span));
         for (const qint64 k : matches) hit[static_cast<size_t>(k - low)] = true;
         for (const qint64 k : listed)
-            if (k >= low && k - low < span && hit[static_cast<size_t>(k - low)])
-                shown.push_back(k);
+            if (k >= low && k - low < span && hit[static_cast<size_t>(k - low)]) shown.push_back(k);
     } else {
         for (const qint64 k : listed)
             if (std::binary_search(matches.begin(), matches.end(), k)) shown.push_back(k);

@@ -41,9 +41,12 @@ private:
         QByteArray out;
         for (int32_t i = 0; i < text.length(); ++i) {
             const char16_t c = text.charAt(i);
-            if (c >= u'a' && c <= u'z') out += static_cast<char>(c);
-            else if (c >= u'A' && c <= u'Z') out += static_cast<char>(c - u'A' + u'a');
-            else return QByteArray();  // not transliterated: not a reading
+            if (c >= u'a' && c <= u'z')
+                out += static_cast<char>(c);
+            else if (c >= u'A' && c <= u'Z')
+                out += static_cast<char>(c - u'A' + u'a');
+            else
+                return QByteArray();  // not transliterated: not a reading
         }
         return out;
     }
@@ -76,9 +79,9 @@ std::vector<QByteArray> readings(char32_t ch) {
     // names, where the reading ICU gives the character alone is not the one
     // the name uses.
     static const QHash<char32_t, QByteArray> other = {
-        {U'重', "chong"}, {U'长', "chang"}, {U'行', "hang"},  {U'乐', "yue"},  {U'曾', "zeng"},
-        {U'单', "shan"},  {U'厦', "xia"},   {U'藏', "zang"},  {U'解', "xie"},  {U'仇', "qiu"},
-        {U'区', "ou"},    {U'查', "zha"},   {U'翟', "zhai"},  {U'都', "du"},   {U'朴', "piao"},
+        {U'重', "chong"}, {U'长', "chang"}, {U'行', "hang"},  {U'乐', "yue"},   {U'曾', "zeng"},
+        {U'单', "shan"},  {U'厦', "xia"},   {U'藏', "zang"},  {U'解', "xie"},   {U'仇', "qiu"},
+        {U'区', "ou"},    {U'查', "zha"},   {U'翟', "zhai"},  {U'都', "du"},    {U'朴', "piao"},
         {U'尉', "yu"},    {U'覃', "qin"},   {U'会', "kuai"},  {U'率', "shuai"}, {U'缪', "miao"},
         {U'调', "tiao"},  {U'角', "jue"},   {U'种', "chong"}, {U'传', "zhuan"}, {U'柏', "bo"},
         {U'秘', "bi"},    {U'省', "xing"},  {U'降', "xiang"}, {U'差', "chai"},  {U'盛', "cheng"},

@@ -199,8 +199,8 @@ QString recordColumns() { return searchedColumns().join(u','); }
 class RecordReader {
 public:
     explicit RecordReader(Connection& c)
-        : statement_(c, QStringLiteral("SELECT %1 FROM MyTable WHERE 序号 = ?")
-                            .arg(recordColumns())) {}
+        : statement_(
+              c, QStringLiteral("SELECT %1 FROM MyTable WHERE 序号 = ?").arg(recordColumns())) {}
 
     const RecordTexts* find(qint64 key) {
         const auto cached = cache_.constFind(key);
@@ -299,10 +299,9 @@ bool buildIndex(Connection& connection, const BuildProgress& progress) {
     return inSavepoint(connection, QStringLiteral("search_index_build"), [&] {
         for (const QString& sql : kDropStatements) connection.execSQL(sql);
         for (const QString& sql : createStatements()) connection.execSQL(sql);
-        state->total =
-            connection.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable"))
-                .value_or(QString())
-                .toLongLong();
+        state->total = connection.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable"))
+                           .value_or(QString())
+                           .toLongLong();
         state->done = 0;
         state->cancelled = false;
         state->progress = &progress;
@@ -344,8 +343,9 @@ void withIndexCleared(Connection& connection, const std::function<void()>& delet
         }
         state->paused = false;
         // Empties the index and takes in whatever records are left.
-        connection.execSQL(QStringLiteral("INSERT INTO search_index(search_index) "
-                                          "VALUES('rebuild')"));
+        connection.execSQL(
+            QStringLiteral("INSERT INTO search_index(search_index) "
+                           "VALUES('rebuild')"));
         return true;
     });
 }

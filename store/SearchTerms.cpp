@@ -120,8 +120,7 @@ bool syllablesMatch(const Run& run, size_t i, const QByteArray& latin, qsizetype
 }
 
 bool isLetters(const QString& word) {
-    return std::all_of(word.begin(), word.end(),
-                       [](QChar c) { return c >= u'a' && c <= u'z'; });
+    return std::all_of(word.begin(), word.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
 }
 
 }  // namespace
@@ -193,8 +192,8 @@ QByteArray indexTerms(const QStringList& fields) {
 std::vector<WordPlan> planFilter(const QString& filterText) {
     std::vector<WordPlan> plans;
     QSet<QString> seen;
-    const QStringList words = foldText(filterText).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                        Qt::SkipEmptyParts);
+    const QStringList words =
+        foldText(filterText).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (const QString& word : words) {
         if (seen.contains(word)) continue;
         seen.insert(word);

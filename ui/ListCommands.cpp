@@ -1,4 +1,5 @@
 // The listings, the row navigation and the loading of a record from the grid.
+#include "CustomerFilter.h"
 #include "CustomerList.h"
 #include "MainWindow.h"
 #include "Query.h"
@@ -8,11 +9,13 @@ namespace corvane {
 void MainWindow::listCustomers(const QString& sql, const QStringList& values,
                                const QString& listingName) {
     setPanelText(0, countText(openCustomerList(*customerList_, sql, values)));
-    // Panel 1 names what the grid lists.
+    // Panel 1 names what the grid lists (the filter box says what it filters).
     setPanelText(1, listingName);
+    customerFilter_->setListingName(listingName);
 }
 
 void MainWindow::searchCustomers() {
+    customerFilter_->resetSort();
     const QString text = controlText(searchBox_);
     listCustomers(customerlist::kSearch, customerlist::searchValues(text),
                   QStringLiteral("查询: ") + text);
@@ -37,14 +40,17 @@ void MainWindow::refreshList() {
 }
 
 void MainWindow::listFollowingUp() {
+    customerFilter_->resetSort();
     listCustomers(customerlist::kStatusFollowingUp, {}, QStringLiteral("跟进中"));
 }
 
 void MainWindow::listNotClosed() {
+    customerFilter_->resetSort();
     listCustomers(customerlist::kStatusNotClosed, {}, QStringLiteral("未成交"));
 }
 
 void MainWindow::listClosed() {
+    customerFilter_->resetSort();
     listCustomers(customerlist::kStatusClosed, {}, QStringLiteral("已成交"));
 }
 

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "CustomerFilter.h"
 #include "CustomerListModel.h"
 #include "GridColumns.h"
 #include "Query.h"
@@ -33,6 +34,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connectHandlers();
     installKeyboardRules();
     liftTextLengthLimits(this);
+    // After the keyboard rules: the filter box takes its own Enter and Escape.
+    customerFilter_ = new CustomerFilter(
+        filterBox_, grid_, customerList_, &customerConnection_,
+        [this](int panel, const QString& text) { setPanelText(panel, text); }, this);
 
     pages_->setCurrentIndex(0);
     // Typing starts in the customer's name once the window is active.

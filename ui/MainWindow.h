@@ -28,6 +28,7 @@ class QWheelEvent;
 
 namespace corvane {
 
+class CustomerFilter;
 class CustomerListModel;
 class GridColumns;
 class Query;
@@ -64,6 +65,7 @@ class SaveDialog;
 //   Button_Search         searchButton_          查询
 //   Button_Refresh        refreshButton_         刷新
 //   Button1, Button2      addButton_, editButton_       添加, 编辑
+//   FilterBox             filterBox_             筛选: the grid's filter (customerFilter_)
 //   DBGrid1               grid_                  the customer grid
 //   Memo1                 databaseReport_        the database report
 //   Label7, Edit_SoftVer  siteHostLabel_, versionEdit_  about tab
@@ -143,6 +145,8 @@ public:
     Connection& adminConnection() { return adminConnection_; }
     CustomerListModel* customerModel() const { return customerModel_; }
     CustomerListModel* adminModel() const { return adminModel_; }
+    // The filter box and the column sort of the grid.
+    CustomerFilter* customerFilter() const { return customerFilter_; }
 
 public slots:
     void startUp();
@@ -270,6 +274,7 @@ private:
     QPushButton* refreshButton_ = nullptr;
     QPushButton* addButton_ = nullptr;
     QPushButton* editButton_ = nullptr;
+    QLineEdit* filterBox_ = nullptr;
 
     QTableView* grid_ = nullptr;
     QPlainTextEdit* databaseReport_ = nullptr;
@@ -314,6 +319,7 @@ private:
     Query* adminList_ = nullptr;
     CustomerListModel* customerModel_ = nullptr;
     CustomerListModel* adminModel_ = nullptr;
+    CustomerFilter* customerFilter_ = nullptr;
 
     QString siteHost_;
     QString contactLink_;

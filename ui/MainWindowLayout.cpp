@@ -195,6 +195,14 @@ void MainWindow::buildButtonBar() {
     refreshButton_ = addButton("Button_Refresh", QStringLiteral("刷新"), 246);
     addButton_ = addButton("Button1", QStringLiteral("添加"), 341);
     editButton_ = addButton("Button2", QStringLiteral("编辑"), 434);
+
+    // The grid's filter, right of 编辑 (CustomerFilter drives it).
+    filterBox_ = new QLineEdit(buttonBar_);
+    filterBox_->setObjectName(QStringLiteral("FilterBox"));
+    filterBox_->setGeometry(528, 14, 300, kBoxHeight);
+    filterBox_->setPlaceholderText(QStringLiteral("筛选：名称、联系人、电话、备注或拼音首字母"));
+    filterBox_->setAccessibleName(QStringLiteral("筛选"));
+    filterBox_->setClearButtonEnabled(true);
 }
 
 void MainWindow::buildGrid() {
@@ -359,6 +367,7 @@ void MainWindow::buildTabOrder() {
         addButton_,
         editButton_,
         searchBox_,
+        filterBox_,
         pages_,
         databaseReport_,
     };

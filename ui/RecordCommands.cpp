@@ -9,6 +9,7 @@
 #include "Dialogs.h"
 #include "MainWindow.h"
 #include "Query.h"
+#include "SearchIndex.h"
 
 namespace corvane {
 
@@ -93,7 +94,9 @@ void MainWindow::deleteAllCustomers() {
         messageBox(this, QStringLiteral("你确定要删除所有数据吗？"), QStringLiteral("信息提示"),
                    BoxIcon::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer != QMessageBox::Ok) return;
-    customerConnection_.execSQL(customerchanges::kDeleteAll);
+    // The search index is emptied once instead of record by record.
+    search::withIndexCleared(customerConnection_,
+                             [this] { customerConnection_.execSQL(customerchanges::kDeleteAll); });
     refreshAfterChange();
 }
 

@@ -16,6 +16,8 @@
 #include "PromptForText.h"
 #include "Query.h"
 #include "Schema.h"
+#include "SearchIndexBuild.h"
+#include "SearchIndex.h"
 #include "SessionValues.h"
 #include "Settings.h"
 #include "StartKind.h"
@@ -94,6 +96,7 @@ void MainWindow::startUp() {
         guarded([this, &openFailure] {
             if (openFailure) std::rethrow_exception(openFailure);
             customerConnection_.open();
+            ensureSearchIndex(this, customerConnection_);
             listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
         });
         // Files made before the 客户统计 tab lack the indexes it counts with:
@@ -111,6 +114,7 @@ void MainWindow::startUp() {
         configureConnection(customerConnection_, unit.DatabaseFile, unit.DatabasePassword);
         createDatabase(customerConnection_, hashAdminPassword(settings.initialAdminPassword),
                        QDate::currentDate());
+        search::buildIndex(customerConnection_);  // of an empty table: at once
         showMessage(QStringLiteral("系统初始化默认密码: ") + settings.initialAdminPassword);
         restoreWindowLayout();
     });

@@ -38,8 +38,8 @@ inline QStringList filtered(Connection& connection, const QString& filterText) {
 
 // The filter texts the upkeep tests probe the index with.
 inline const QStringList kProbes = {
-    QStringLiteral("天河"), QStringLiteral("5678"),  QStringLiteral("gz"),
-    QStringLiteral("公司"), QStringLiteral("zs"),    QStringLiteral("zhangsan"),
+    QStringLiteral("天河"), QStringLiteral("5678"),   QStringLiteral("gz"),
+    QStringLiteral("公司"), QStringLiteral("zs"),     QStringLiteral("zhangsan"),
     QStringLiteral("新"),   QStringLiteral("改名后"), QStringLiteral("营销"),
 };
 

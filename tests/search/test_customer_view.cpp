@@ -54,15 +54,14 @@ private slots:
             << customerlist::kAllRecords << QStringList() << "天河"
             << QStringList{"阿里天河店", "北京天河科技", "广州天河贸易"};
         QTest::newRow("跟进中") << customerlist::kStatusFollowingUp << QStringList() << "天河"
-                             << QStringList{"广州天河贸易", "阿里天河店"};
+                                << QStringList{"广州天河贸易", "阿里天河店"};
         QTest::newRow("已成交") << customerlist::kStatusClosed << QStringList() << "天河"
-                             << QStringList();
-        QTest::newRow("查询 result") << customerlist::kSearch
-                                   << customerlist::searchValues("张三") << "阿里"
-                                   << QStringList{"阿里天河店"};
-        QTest::newRow("查询 result, pinyin") << customerlist::kSearch
-                                           << customerlist::searchValues("张三") << "gz"
-                                           << QStringList{"广州天河贸易"};
+                                << QStringList();
+        QTest::newRow("查询 result") << customerlist::kSearch << customerlist::searchValues("张三")
+                                     << "阿里" << QStringList{"阿里天河店"};
+        QTest::newRow("查询 result, pinyin")
+            << customerlist::kSearch << customerlist::searchValues("张三") << "gz"
+            << QStringList{"广州天河贸易"};
     }
 
     void filterKeepsTheListingsOrder() {
@@ -98,8 +97,8 @@ private slots:
             << "序号" << false
             << QStringList{"广州天河贸易", "北京天河科技", "成都商行", "阿里天河店", "大连渔港"};
         QTest::newRow("类型") << "类型" << false
-                            << QStringList{"广州天河贸易", "成都商行", "阿里天河店", "北京天河科技",
-                                           "大连渔港"};
+                              << QStringList{"广州天河贸易", "成都商行", "阿里天河店",
+                                             "北京天河科技", "大连渔港"};
     }
 
     void sortsByAnyColumn() {
@@ -114,7 +113,8 @@ private slots:
 
     void numbersInKeySortAsNumbers() {
         CustomerTable t;
-        for (int i = 0; i < 12; ++i) t.insert(customer(QStringLiteral("客户%1").arg(i + 1), "", ""));
+        for (int i = 0; i < 12; ++i)
+            t.insert(customer(QStringLiteral("客户%1").arg(i + 1), "", ""));
         Query q(QStringLiteral("FDQuery1"), &t.connection);
         openCustomerList(q, customerlist::kAllRecords);
         applyView(q, t.connection, QString(), QStringLiteral("序号"));
@@ -127,8 +127,7 @@ private slots:
         Fixture f;
         openCustomerList(f.query, customerlist::kAllRecords);
         applyView(f.query, f.table.connection, "天河", "客户名称");
-        QCOMPARE(shownNames(f.query),
-                 (QStringList{"阿里天河店", "北京天河科技", "广州天河贸易"}));
+        QCOMPARE(shownNames(f.query), (QStringList{"阿里天河店", "北京天河科技", "广州天河贸易"}));
     }
 
     void viewSurvivesRefreshAndChanges() {
@@ -161,9 +160,7 @@ private slots:
         QCOMPARE(f.query.recordCount(), 0);
     }
 
-    void withoutViewEveryListingIsItsStatements_data() {
-        filterKeepsTheListingsOrder_data();
-    }
+    void withoutViewEveryListingIsItsStatements_data() { filterKeepsTheListingsOrder_data(); }
 
     void withoutViewEveryListingIsItsStatements() {
         QFETCH(QString, sql);

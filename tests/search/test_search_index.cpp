@@ -21,9 +21,9 @@ void verifyAgrees(Connection& c) {
         const auto byIndex = search::matchingKeys(c, probe);
         const auto byReading = search::matchingKeysByReading(c, probe);
         if (byIndex != byReading)
-            QFAIL(qPrintable(QStringLiteral("'%1': index %2, records %3")
-                                 .arg(probe, namesOf(c, byIndex).join(u','),
-                                      namesOf(c, byReading).join(u','))));
+            QFAIL(qPrintable(
+                QStringLiteral("'%1': index %2, records %3")
+                    .arg(probe, namesOf(c, byIndex).join(u','), namesOf(c, byReading).join(u','))));
     }
 }
 
@@ -55,8 +55,9 @@ private slots:
         verifyAgrees(t.connection);
 
         // 编辑: the old texts are no longer found, the new ones are.
-        const QStringList edited{"职位",  "改名后的公司", "赵六",   "电话营销", "未成交", "企业类别",
-                                 "行业类别", "2024-01-02 03:04:05", "★", "", "555", "1"};
+        const QStringList edited{
+            "职位",     "改名后的公司",        "赵六", "电话营销", "未成交", "企业类别",
+            "行业类别", "2024-01-02 03:04:05", "★",    "",         "555",    "1"};
         t.connection.execSQL(customerchanges::kUpdate, edited);
         QCOMPARE(filtered(t.connection, "天河"), QStringList{"新天河商行"});
         QCOMPARE(filtered(t.connection, "5678"), QStringList{"北京新锐科技有限公司"});
@@ -127,9 +128,8 @@ private slots:
         CustomerTable t;
         fillSome(t);
         QVERIFY(search::buildIndex(t.connection));
-        search::withIndexCleared(t.connection, [&] {
-            t.connection.execSQL("DELETE FROM MyTable WHERE 序号 <> 2");
-        });
+        search::withIndexCleared(
+            t.connection, [&] { t.connection.execSQL("DELETE FROM MyTable WHERE 序号 <> 2"); });
         QCOMPARE(filtered(t.connection, "李四"), QStringList{"盛世小卖部"});
         verifyAgrees(t.connection);
     }

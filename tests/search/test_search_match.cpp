@@ -19,8 +19,8 @@ class TestSearchMatch : public QObject {
     static void fill(CustomerTable& t) {
         t.insert(customer("广州天河明珠贸易有限公司", "张三", "13812345678", "客户对价格比较敏感"));
         t.insert(customer("盛世小卖部", "李四", "020-87654321", "下周再联系"));
-        t.insert(customer("Acme Trading 42", "John Smith", "acme@example.com",
-                          "Follow up next week."));
+        t.insert(
+            customer("Acme Trading 42", "John Smith", "acme@example.com", "Follow up next week."));
         t.insert(customer("重庆长安汽车", "曾小贤", "023-6666"));
         t.insert(customer("ＡＢＣ全角公司", "王五", "１２３４５"));
         t.insert(customer("100% 纯\"天然\"_食品*店 OR NEAR", "赵六", "a\\b\\c",
@@ -65,8 +65,7 @@ private slots:
         QTest::newRow("last character of a text") << "司" << QStringList{A, E};
         QTest::newRow("one character in two records") << "天" << QStringList{A, F};
         QTest::newRow("remark") << "客户对价格" << QStringList{A};
-        QTest::newRow("a text every record has") << "营销"
-                                                 << QStringList{A, B, C, D, E, F, G};
+        QTest::newRow("a text every record has") << "营销" << QStringList{A, B, C, D, E, F, G};
         QTest::newRow("digits in the middle") << "5678" << QStringList{A};
         QTest::newRow("digits after a dash") << "8765" << QStringList{B};
         QTest::newRow("whole number") << "13812345678" << QStringList{A};
@@ -112,8 +111,8 @@ private slots:
         QTest::newRow("query syntax") << "天河 OR 李四" << none;
         QTest::newRow("prefix syntax") << "gz*" << none;
         QTest::newRow("1,000 characters") << QString(1000, QChar(u'天')) << none;
-        QTest::newRow("1,000 characters, one word each") << QString(QStringLiteral("天 ")).repeated(500)
-                                                     << QStringList{A, F};
+        QTest::newRow("1,000 characters, one word each")
+            << QString(QStringLiteral("天 ")).repeated(500) << QStringList{A, F};
         QTest::newRow("no such text") << "不存在" << none;
     }
 
