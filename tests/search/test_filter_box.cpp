@@ -1,0 +1,213 @@
+// The filter box and the column sort in the window: keys typed (and Chinese
+// committed by an input method) narrow the grid after the pause, the status
+// bar says what is shown, Escape brings the listing back, a click on a
+// column's title sorts, and a file without an index gets one at log-in.
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include "CustomerFilter.h"
+#include "CustomerListModel.h"
+#include "ModalScript.h"
+#include "ScriptedTest.h"
+#include "SearchIndex.h"
+#include "UiFixture.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+QLineEdit* filterBox(MainWindow& w) { return w.control<QLineEdit>(QStringLiteral("FilterBox")); }
+QTableView* grid(MainWindow& w) { return w.control<QTableView>(QStringLiteral("DBGrid1")); }
+
+// The 客户名称 column as the grid shows it.
+QStringList gridNames(MainWindow& w) {
+    QAbstractItemModel* model = grid(w)->model();
+    QStringList names;
+    if (w.customerList()->recordCount() == 0) return names;
+    for (int r = 0; r < model->rowCount(); ++r) names << model->data(model->index(r, 1)).toString();
+    return names;
+}
+
+void commitChinese(QWidget* box, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(box, &event);
+}
+
+void clickTitle(MainWindow& w, int section) {
+    QHeaderView* header = grid(w)->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Five customers listed newest first, as after 刷新.
+struct FilledWindow : StartedWindow {
+    FilledWindow() {
+        add(QStringLiteral("广州天河贸易"), QStringLiteral("跟进中"));
+        add(QStringLiteral("北京天河科技"));
+        add(QStringLiteral("成都商行"), QStringLiteral("跟进中"));
+        add(QStringLiteral("阿里天河店"), QStringLiteral("跟进中"));
+        add(QStringLiteral("大连渔港"));
+        form->refreshList();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+};
+
+const QStringList kAllNewestFirst = {"大连渔港", "阿里天河店", "成都商行", "北京天河科技",
+                                     "广州天河贸易"};
+
+}  // namespace
+
+class TestFilterBox : public ScriptedTest {
+    Q_OBJECT
+
+private slots:
+    void boxSitsRightOfEdit() {
+        StartedWindow w;
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QLineEdit* box = filterBox(*w.form);
+        QVERIFY(box);
+        QCOMPARE(box->placeholderText(),
+                 QStringLiteral("筛选：名称、联系人、电话、备注或拼音首字母"));
+        QCOMPARE(box->accessibleName(), QStringLiteral("筛选"));
+        const QWidget* edit = w.form->control<QPushButton>(QStringLiteral("Button2"));
+        QCOMPARE(box->parentWidget(), edit->parentWidget());
+        QVERIFY(box->geometry().left() > edit->geometry().right());
+        QVERIFY(box->geometry().right() < box->parentWidget()->width());
+        // The whole placeholder shows.
+        QVERIFY(box->fontMetrics().horizontalAdvance(box->placeholderText()) < box->width() - 12);
+    }
+
+    void typingFiltersAfterThePause() {
+        FilledWindow w;
+        QLineEdit* box = filterBox(*w.form);
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("gz"));
+        // Not before the pause: the grid still shows everything.
+        QCOMPARE(gridNames(*w.form), kAllNewestFirst);
+        QTRY_COMPARE(gridNames(*w.form), QStringList{"广州天河贸易"});
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共1"));
+        QCOMPARE(w.form->panelText(1), QStringLiteral("筛选: gz"));
+
+        box->clear();
+        QCOMPARE(gridNames(*w.form), kAllNewestFirst);
+        commitChinese(box, QStringLiteral("天河"));
+        QTRY_COMPARE(gridNames(*w.form),
+                     (QStringList{"阿里天河店", "北京天河科技", "广州天河贸易"}));
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共3"));
+        QCOMPARE(w.form->panelText(1), QStringLiteral("筛选: 天河"));
+
+        // Escape brings the whole listing back at once.
+        QTest::keyClick(box, Qt::Key_Escape);
+        QCOMPARE(box->text(), QString());
+        QCOMPARE(gridNames(*w.form), kAllNewestFirst);
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共5"));
+        QCOMPARE(w.form->panelText(1), QString());
+    }
+
+    void enterFiltersAtOnce() {
+        FilledWindow w;
+        QLineEdit* box = filterBox(*w.form);
+        QTest::keyClicks(box, QStringLiteral("cd"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(gridNames(*w.form), QStringList{"成都商行"});
+    }
+
+    void filterStaysThroughListingsRefreshAndChanges() {
+        FilledWindow w;
+        QLineEdit* box = filterBox(*w.form);
+        commitChinese(box, QStringLiteral("天河"));
+        w.form->customerFilter()->applyNow();
+        w.form->listFollowingUp();
+        QCOMPARE(gridNames(*w.form), (QStringList{"广州天河贸易", "阿里天河店"}));
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共2"));
+        w.add(QStringLiteral("天河新店"), QStringLiteral("跟进中"));
+        QCOMPARE(gridNames(*w.form), (QStringList{"广州天河贸易", "阿里天河店", "天河新店"}));
+        w.form->refreshList();
+        QCOMPARE(gridNames(*w.form),
+                 (QStringList{"天河新店", "阿里天河店", "北京天河科技", "广州天河贸易"}));
+        QCOMPARE(box->text(), QStringLiteral("天河"));
+    }
+
+    void titleClicksSort() {
+        FilledWindow w;
+        QHeaderView* header = grid(*w.form)->horizontalHeader();
+        clickTitle(*w.form, 1);  // 客户名称
+        QCOMPARE(gridNames(*w.form), (QStringList{"阿里天河店", "北京天河科技", "成都商行",
+                                                  "大连渔港", "广州天河贸易"}));
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        clickTitle(*w.form, 1);
+        QCOMPARE(gridNames(*w.form), (QStringList{"广州天河贸易", "大连渔港", "成都商行",
+                                                  "北京天河科技", "阿里天河店"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+        // 刷新 and a change keep the sort; the filter narrows the sorted list.
+        w.add(QStringLiteral("安徽天河"));
+        w.form->refreshList();
+        QCOMPARE(gridNames(*w.form).last(), QStringLiteral("阿里天河店"));
+        QTest::keyClicks(filterBox(*w.form), QStringLiteral("th"));
+        w.form->customerFilter()->applyNow();
+        QCOMPARE(gridNames(*w.form),
+                 (QStringList{"广州天河贸易", "北京天河科技", "安徽天河", "阿里天河店"}));
+
+        // A listing command goes back to its statement's order.
+        w.form->listFollowingUp();
+        QCOMPARE(gridNames(*w.form), (QStringList{"广州天河贸易", "阿里天河店"}));
+        QVERIFY(!header->isSortIndicatorShown());
+    }
+
+    void badInputMatchesLiterally_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quotes and wildcards") << "'%_*\"";
+        QTest::newRow("query words") << "OR NEAR AND NOT";
+        QTest::newRow("backslashes") << "\\\\ \\";
+        QTest::newRow("SQL") << "'); DROP TABLE MyTable; --";
+        QTest::newRow("1,000 characters") << QString(1000, QChar(u'x'));
+    }
+
+    void badInputMatchesLiterally() {
+        QFETCH(QString, text);
+        FilledWindow w;
+        filterBox(*w.form)->setText(text);
+        w.form->customerFilter()->applyNow();
+        QVERIFY(ModalScript::boxes().isEmpty());
+        QCOMPARE(gridNames(*w.form), QStringList());
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
+        QCOMPARE(w.count(), 5);
+    }
+
+    void indexBuiltAtLogInForAFileWithout() {
+        ScratchDir dir;
+        dir.writeSettings(QStringLiteral("k3y"), QStringLiteral("654321"));
+        {
+            MainWindow first;
+            first.startUp();
+            ModalScript::boxes().clear();
+            QCOMPARE(search::indexState(first.customerConnection()), search::IndexState::Current);
+            // As a file made before the index: none, and records added without it.
+            search::dropIndex(first.customerConnection());
+            for (int i = 0; i < 20; ++i)
+                first.customerConnection().execSQL(
+                    QStringLiteral("INSERT INTO MyTable(客户名称) VALUES('客户%1')").arg(i));
+        }
+        ModalScript::queuePrompt(QStringLiteral("654321"));
+        MainWindow later;
+        later.startUp();
+        QCOMPARE(search::indexState(later.customerConnection()), search::IndexState::Current);
+        filterBox(later)->setText(QStringLiteral("客户1"));
+        later.customerFilter()->applyNow();
+        QCOMPARE(later.customerList()->recordCount(), 11);
+    }
+};
+
+CORVANE_WIDGET_TEST_MAIN(TestFilterBox)
+#include "test_filter_box.moc"
