@@ -28,6 +28,7 @@ using namespace corvane::bench;
 
 namespace corvane::bench {
 void runStatisticsSection(BenchContext& context);  // StatisticsSection.cpp
+void runSearchSection(BenchContext& context);      // SearchSection.cpp
 }  // namespace corvane::bench
 
 namespace {
@@ -38,6 +39,7 @@ const Section kSections[] = {
     {"customer list", runListSection},
     {"spreadsheet export", runExportSection},
     {"customer overview", runStatisticsSection},
+    {"filter and sort", runSearchSection},
     {"maintenance", runMaintenanceSection},
 };
 

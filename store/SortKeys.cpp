@@ -1,5 +1,6 @@
 #include "SortKeys.h"
 
+#include <sqlite3.h>
 #include <unicode/coll.h>
 #include <unicode/unistr.h>
 
@@ -12,6 +13,7 @@
 #include "Connection.h"
 #include "Error.h"
 #include "KeyListing.h"
+#include "TextRules.h"
 
 namespace corvane {
 
@@ -60,34 +62,101 @@ ChineseCollator& collator() {
     return instance;
 }
 
-// The column's text for each key (rows of a key that has gone stay empty).
-std::vector<QString> columnTexts(Connection& c, const std::vector<qint64>& keys,
-                                 const QString& column) {
-    std::vector<QString> texts(keys.size());
+// Columns the shipped indexes order: read in that order, equal texts come
+// together and each is ranked once without a look-up.
+bool hasIndex(const QString& column) {
+    return column == QLatin1String("客户名称") || column == QLatin1String("联系方式") ||
+           column == QLatin1String("联系人") || column == QLatin1String("类型");
+}
+
+// Ranks the distinct texts of a column in collation order.
+class Ranking {
+public:
+    // The distinct text's number, given its bytes as stored.
+    int distinctOf(QByteArrayView utf8) {
+        if (last_ >= 0 && utf8 == QByteArrayView(lastBytes_)) return last_;
+        lastBytes_ = utf8.toByteArray();
+        const auto found = numbers_.constFind(lastBytes_);
+        if (found != numbers_.constEnd()) {
+            last_ = *found;
+        } else {
+            last_ = static_cast<int>(sortKeys_.size());
+            numbers_.insert(lastBytes_, last_);
+            sortKeys_.push_back(
+                collator().sortKey(trimTrailingControl(QString::fromUtf8(lastBytes_))));
+        }
+        return last_;
+    }
+
+    // Rank of each distinct text: equal sort keys share one.
+    std::vector<int> ranks() const {
+        std::vector<int> order(sortKeys_.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return sortKeys_[a] < sortKeys_[b]; });
+        std::vector<int> rank(sortKeys_.size());
+        int r = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && sortKeys_[order[i]] != sortKeys_[order[i - 1]]) ++r;
+            rank[order[i]] = r;
+        }
+        return rank;
+    }
+
+private:
+    QHash<QByteArray, int> numbers_;
+    std::vector<std::string> sortKeys_;
+    QByteArray lastBytes_;
+    int last_ = -1;
+};
+
+// (distinct text, key) of the listed keys, read in one pass over the column
+// (the engine reads a small index where there is one) or, for a few keys, one
+// record at a time. Keys whose record has gone read as an empty text.
+std::vector<std::pair<int, qint64>> readColumn(Connection& c, const std::vector<qint64>& keys,
+                                               const QString& column, Ranking& ranking) {
+    std::vector<std::pair<int, qint64>> out;
+    out.reserve(keys.size());
+    const auto bytesOf = [](const Statement& s, int col) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s.raw(), col));
+        return data ? QByteArrayView(data, sqlite3_column_bytes(s.raw(), col)) : QByteArrayView();
+    };
     const qint64 total = c.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable"))
                              .value_or(QString())
                              .toLongLong();
-    if (static_cast<qint64>(keys.size()) * 8 < total) {
-        // A few keys: read each record.
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    // A bit per key over their range, unless they lie too far apart.
+    const bool farApart = !keys.empty() && *high - *low > qint64(64) * 1024 * 1024;
+    if (static_cast<qint64>(keys.size()) * 8 < total || farApart) {
         Statement one(c, QStringLiteral("SELECT %1 FROM MyTable WHERE 序号 = ?").arg(column));
-        for (size_t i = 0; i < keys.size(); ++i) {
+        for (const qint64 key : keys) {
             one.reset();
-            one.bindInt64(1, keys[i]);
-            if (one.step()) texts[i] = one.text(0);
+            one.bindInt64(1, key);
+            const QByteArrayView text = one.step() ? bytesOf(one, 0) : QByteArrayView();
+            out.emplace_back(ranking.distinctOf(text), key);
         }
         one.reset();
-        return texts;
+        return out;
     }
-    // Most of the table: one pass (the engine may read a small index instead).
-    QHash<qint64, qsizetype> at;
-    at.reserve(static_cast<qsizetype>(keys.size()));
-    for (size_t i = 0; i < keys.size(); ++i) at.insert(keys[i], static_cast<qsizetype>(i));
-    Statement all(c, QStringLiteral("SELECT 序号, %1 FROM MyTable").arg(column));
+    std::vector<bool> listed;
+    if (!keys.empty()) {
+        listed.assign(static_cast<size_t>(*high - *low + 1), false);
+        for (const qint64 k : keys) listed[static_cast<size_t>(k - *low)] = true;
+    }
+    std::vector<bool> seen(listed.size(), false);
+    QString sql = QStringLiteral("SELECT 序号, %1 FROM MyTable").arg(column);
+    if (hasIndex(column)) sql += QStringLiteral(" ORDER BY ") + column;
+    Statement all(c, sql);
     while (all.step()) {
-        const auto it = at.constFind(all.int64(0));
-        if (it != at.constEnd()) texts[static_cast<size_t>(*it)] = all.text(1);
+        const qint64 key = all.int64(0);
+        if (keys.empty() || key < *low || key > *high || !listed[static_cast<size_t>(key - *low)])
+            continue;
+        seen[static_cast<size_t>(key - *low)] = true;
+        out.emplace_back(ranking.distinctOf(bytesOf(all, 1)), key);
     }
-    return texts;
+    for (const qint64 k : keys)
+        if (!seen[static_cast<size_t>(k - *low)]) out.emplace_back(ranking.distinctOf({}), k);
+    return out;
 }
 
 }  // namespace
@@ -102,30 +171,16 @@ std::vector<qint64> sortKeysByColumn(Connection& connection, const std::vector<q
     if (column == QStringView(kKeyColumn)) {
         std::sort(sorted.begin(), sorted.end());
     } else {
-        const std::vector<QString> texts = columnTexts(connection, keys, column);
-        // Each distinct text is ranked once: many records share a text.
-        QHash<QString, int> rankOf;
-        std::vector<std::pair<std::string, QString>> distinct;
+        Ranking ranking;
+        std::vector<std::pair<int, qint64>> order;
         {
             QMutexLocker lock(&collator().mutex);
-            for (const QString& t : texts) {
-                if (rankOf.contains(t)) continue;
-                rankOf.insert(t, 0);
-                distinct.emplace_back(collator().sortKey(t), t);
-            }
+            order = readColumn(connection, keys, column, ranking);
         }
-        std::sort(distinct.begin(), distinct.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        // Texts the collation takes as equal share a rank.
-        int rank = 0;
-        for (size_t i = 0; i < distinct.size(); ++i) {
-            if (i > 0 && distinct[i].first != distinct[i - 1].first) ++rank;
-            rankOf[distinct[i].second] = rank;
-        }
-        std::vector<std::pair<int, qint64>> order(keys.size());
-        for (size_t i = 0; i < keys.size(); ++i) order[i] = {rankOf.value(texts[i]), keys[i]};
+        const std::vector<int> rank = ranking.ranks();
+        for (auto& entry : order) entry.first = rank[static_cast<size_t>(entry.first)];
         std::sort(order.begin(), order.end());
-        for (size_t i = 0; i < keys.size(); ++i) sorted[i] = order[i].second;
+        for (size_t i = 0; i < order.size(); ++i) sorted[i] = order[i].second;
     }
     if (descending) std::reverse(sorted.begin(), sorted.end());
     return sorted;

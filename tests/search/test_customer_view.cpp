@@ -123,6 +123,20 @@ private slots:
         QCOMPARE(q.text(11, 0), QStringLiteral("12"));
     }
 
+    void keysFarApartSortAndFilter() {
+        CustomerTable t;
+        t.insert(customer("北京", "", ""));
+        t.connection.execSQL("INSERT INTO MyTable(序号, 客户名称) VALUES(1000000000000, '阿里')");
+        t.connection.execSQL("INSERT INTO MyTable(序号, 客户名称) VALUES(-5, '成都')");
+        QVERIFY(search::buildIndex(t.connection));
+        Query q(QStringLiteral("FDQuery1"), &t.connection);
+        openCustomerList(q, customerlist::kAllRecords);
+        applyView(q, t.connection, QString(), QStringLiteral("客户名称"));
+        QCOMPARE(shownNames(q), (QStringList{"阿里", "北京", "成都"}));
+        applyView(q, t.connection, QStringLiteral("al"));
+        QCOMPARE(shownNames(q), QStringList{"阿里"});
+    }
+
     void filterAndSortTogether() {
         Fixture f;
         openCustomerList(f.query, customerlist::kAllRecords);

@@ -1,0 +1,137 @@
+// The filter box and the column sort against R, on a file of their own with
+// the same records (so the index's size is measured against MyTable alone):
+// building the index from nothing, its size, three filters as the user types
+// them into an open all-records list, the 客户名称 sort, and 添加 with the
+// index kept against the same add without it.
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "BenchContext.h"
+#include "Connection.h"
+#include "CustomerChanges.h"
+#include "CustomerData.h"
+#include "CustomerList.h"
+#include "CustomerView.h"
+#include "Measure.h"
+#include "Query.h"
+#include "Schema.h"
+#include "SearchIndex.h"
+
+namespace corvane::bench {
+
+namespace {
+
+const QString kTable = QStringLiteral("Filter and sort (search index) against R");
+
+constexpr int kVisibleRows = 50;
+
+qint64 usedBytes(Connection& c) {
+    const auto pragma = [&](const char* name) {
+        return c.execSQLScalar(QStringLiteral("PRAGMA ") + QLatin1String(name))
+            .value_or(QString())
+            .toLongLong();
+    };
+    return (pragma("page_count") - pragma("freelist_count")) * pragma("page_size");
+}
+
+QString mib(qint64 bytes) { return QStringLiteral("%1 MiB").arg(bytes / 1048576.0, 0, 'f', 1); }
+
+// What the window does when the filter or the sort changes: the open list
+// takes the view, the status bar its count, the grid its top rows.
+double showView(Query& query, Connection& c, const CustomerViewSpec& spec, int& shown) {
+    const double seconds = secondsOf([&] {
+        query.setKeyView(customerView(c, spec));
+        shown = query.recordCount();
+        const QString count = countText(shown);
+        for (int row = 0; row < std::min(shown, kVisibleRows); ++row)
+            for (int field = 0; field < query.fieldCount(); ++field) query.text(row, field);
+        if (count.isEmpty()) std::fprintf(stderr, "no count\n");
+    });
+    query.setKeyView({});
+    return seconds;
+}
+
+double addOne(Connection& c, qint64 i) {
+    QStringList values = customerRecord(i);
+    return secondsOf([&] { c.execSQL(customerchanges::kInsert, values); });
+}
+
+}  // namespace
+
+void runSearchSection(BenchContext& context) {
+    QTemporaryDir dir;
+    Connection c;
+    c.setConnectionString(schema::connectionString(
+        QDir(dir.path()).filePath(QString::fromUtf16(schema::kDatabaseFileName))));
+    c.addParam(context.connection.params().last());
+    createCustomers(c, context.records);
+    const qint64 tableBytes = usedBytes(c);
+    // As the program ships them: created with the tables.
+    for (const QString& sql : schema::customerIndexes()) c.execSQL(sql);
+
+    std::vector<double> raws;
+    for (int run = 0; run < context.runs; ++run)
+        raws.push_back(rawRead(c, QStringLiteral("SELECT * FROM MyTable ORDER BY 序号 desc")));
+    const double raw = median(raws);
+    const auto add = [&](const QString& row, const QString& cell) {
+        context.results.add(kTable, row, context.records, cell);
+    };
+    add(QStringLiteral("R: raw sqlite3_step, all columns as text"), formatSeconds(raw));
+
+    const qint64 before = usedBytes(c);
+    int reports = 0;
+    const double build = secondsOf([&] {
+        search::buildIndex(c, [&](qint64, qint64) {
+            ++reports;
+            return true;
+        });
+    });
+    const qint64 indexBytes = usedBytes(c) - before;
+    add(QStringLiteral("building the index from nothing (progress reports)"),
+        formatAgainst(build, raw) + QStringLiteral(" (%1)").arg(reports));
+    add(QStringLiteral("size of MyTable / of the index"),
+        QStringLiteral("%1 / %2 (%3 ×)")
+            .arg(mib(tableBytes), mib(indexBytes))
+            .arg(double(indexBytes) / tableBytes, 0, 'f', 2));
+
+    Query query(QStringLiteral("FDQuery1"), &c);
+    openCustomerList(query, customerlist::kAllRecords);
+    const struct {
+        QString row;
+        CustomerViewSpec spec;
+    } views[] = {
+        {QStringLiteral("filter \"天成\" (2 Chinese characters)"),
+         {QStringLiteral("天成"), {}, false}},
+        {QStringLiteral("filter \"5678\" (4 digits from inside phone numbers)"),
+         {QStringLiteral("5678"), {}, false}},
+        {QStringLiteral("filter \"gzt\" (3 pinyin initials)"), {QStringLiteral("gzt"), {}, false}},
+        {QStringLiteral("filter \"有限公司\" (a common text)"),
+         {QStringLiteral("有限公司"), {}, false}},
+        {QStringLiteral("sort all records by 客户名称 (pinyin order)"),
+         {QString(), QStringLiteral("客户名称"), false}},
+    };
+    for (const auto& view : views) {
+        std::vector<double> times;
+        int shown = 0;
+        for (int run = 0; run < context.runs; ++run)
+            times.push_back(showView(query, c, view.spec, shown));
+        add(view.row + QStringLiteral(": count + first 50 rows"),
+            formatAgainst(median(times), raw) + QStringLiteral(", %1 records").arg(shown));
+    }
+    query.close();
+
+    // 添加 as the window does it, each a transaction of its own, with the
+    // index kept by its triggers and then without the index.
+    constexpr int kAdds = 15;
+    std::vector<double> with, without;
+    for (int i = 0; i < kAdds; ++i) with.push_back(addOne(c, context.records + i));
+    search::dropIndex(c);
+    for (int i = 0; i < kAdds; ++i) without.push_back(addOne(c, context.records + kAdds + i));
+    add(QStringLiteral("添加 with the index / without it"),
+        QStringLiteral("%1 / %2 (%3 ×)")
+            .arg(formatSeconds(median(with)), formatSeconds(median(without)))
+            .arg(median(with) / median(without), 0, 'f', 2));
+}
+
+}  // namespace corvane::bench
