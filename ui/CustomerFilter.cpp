@@ -109,8 +109,7 @@ void CustomerFilter::showView() {
     list_->setKeyView(customerView(*connection_, spec_));
     if (!list_->isOpen()) return;
     setPanel_(0, countText(list_->recordCount()));
-    setPanel_(1,
-              spec_.filtered() ? QStringLiteral("筛选: ") + spec_.filterText.trimmed() : QString());
+    setPanel_(1, spec_.filtered() ? filterCaption() : listingName_);
 }
 
 }  // namespace corvane

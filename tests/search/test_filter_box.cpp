@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(box->text(), QString());
         QCOMPARE(gridNames(*w.form), kAllNewestFirst);
         QCOMPARE(w.form->panelText(0), QStringLiteral("共5"));
-        QCOMPARE(w.form->panelText(1), QString());
+        QCOMPARE(w.form->panelText(1), QStringLiteral("全部客户"));
     }
 
     void enterFiltersAtOnce() {
@@ -128,12 +128,18 @@ private slots:
         w.form->listFollowingUp();
         QCOMPARE(gridNames(*w.form), (QStringList{"广州天河贸易", "阿里天河店"}));
         QCOMPARE(w.form->panelText(0), QStringLiteral("共2"));
+        QCOMPARE(w.form->panelText(1), QStringLiteral("筛选: 天河"));
         w.add(QStringLiteral("天河新店"), QStringLiteral("跟进中"));
         QCOMPARE(gridNames(*w.form), (QStringList{"广州天河贸易", "阿里天河店", "天河新店"}));
         w.form->refreshList();
         QCOMPARE(gridNames(*w.form),
                  (QStringList{"天河新店", "阿里天河店", "北京天河科技", "广州天河贸易"}));
         QCOMPARE(box->text(), QStringLiteral("天河"));
+        // Emptied: the listing's own name comes back.
+        w.form->listNotClosed();
+        box->clear();
+        QCOMPARE(gridNames(*w.form), (QStringList{"北京天河科技", "大连渔港"}));
+        QCOMPARE(w.form->panelText(1), QStringLiteral("未成交"));
     }
 
     void titleClicksSort() {
