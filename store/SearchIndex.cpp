@@ -109,6 +109,9 @@ QString argText(sqlite3_value* value) {
     return trimTrailingControl(QString::fromUtf8(text, sqlite3_value_bytes(value)));
 }
 
+// Levels the segments of a build are raised by (see buildIndex).
+constexpr int kBuiltLevelRaise = 12;
+
 // Reports a build's progress every this many records.
 constexpr qint64 kProgressStep = 4096;
 
@@ -315,6 +318,13 @@ bool buildIndex(Connection& connection, const BuildProgress& progress) {
             throw;
         }
         state->progress = nullptr;
+        // The full-text table merges its segments level by level, each level
+        // when it holds sixteen: left where the build put them, the big
+        // segments would be merged again by some later 添加, which would then
+        // take seconds. Raised high (order kept: older segments stay higher)
+        // they are only merged after billions of changes.
+        connection.execSQL(QStringLiteral("UPDATE search_index_segdir SET level = level + %1")
+                               .arg(kBuiltLevelRaise));
         if (progress && !progress(state->total, state->total)) return false;
         return true;
     });

@@ -100,6 +100,25 @@ private slots:
         verifyAgrees(t.connection);
     }
 
+    void keptThroughManySeparateChanges() {
+        // Each change a transaction of its own: the full-text table merges its
+        // small segments again and again, the built ones stay, and deletions
+        // of built records still hide them.
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        for (int i = 0; i < 120; ++i) {
+            QStringList v = Customer().values();
+            v[0] = QStringLiteral("新天河%1").arg(i);
+            t.connection.execSQL(customerchanges::kInsert, v);
+            if (i == 60) t.remove(1);
+        }
+        t.connection.execSQL("UPDATE MyTable SET 联系方式 = '99995678' WHERE 序号 = 3");
+        QCOMPARE(filtered(t.connection, "5678"), QStringList{"北京新锐科技有限公司"});
+        QCOMPARE(search::matchingKeys(t.connection, "天河").size(), size_t(120));
+        verifyAgrees(t.connection);
+    }
+
     void keptThroughDeleteAll_data() {
         QTest::addColumn<bool>("clearedAtOnce");
         QTest::newRow("record by record") << false;
