@@ -199,7 +199,7 @@ void MainWindow::buildButtonBar() {
     // The grid's filter, right of 编辑 (CustomerFilter drives it).
     filterBox_ = new QLineEdit(buttonBar_);
     filterBox_->setObjectName(QStringLiteral("FilterBox"));
-    filterBox_->setGeometry(528, 14, 300, kBoxHeight);
+    filterBox_->setGeometry(522, 14, 262, kBoxHeight);
     filterBox_->setPlaceholderText(QStringLiteral("筛选：名称、联系人、电话、备注或拼音首字母"));
     filterBox_->setAccessibleName(QStringLiteral("筛选"));
     filterBox_->setClearButtonEnabled(true);
