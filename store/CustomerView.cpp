@@ -35,7 +35,8 @@ std::vector<qint64> keepMatching(const std::vector<qint64>& listed,
 Query::KeyView customerView(Connection& connection, const CustomerViewSpec& spec) {
     if (!spec.active()) return {};
     Connection* c = &connection;
-    return [c, spec](const std::vector<qint64>& listed) {
+    return [c, spec](const Query::Listing& listing) {
+        const std::vector<qint64>& listed = listing.keys();
         std::vector<qint64> shown =
             spec.filtered() ? keepMatching(listed, search::matchingKeys(*c, spec.filterText))
                             : listed;

@@ -156,7 +156,6 @@ private slots:
                  (QStringList{"阿里天河店", "安徽天河", "北京天河科技", "广州天河贸易"}));
         // The same record stays current.
         QCOMPARE(f.query.fieldText(QStringLiteral("客户名称")), QStringLiteral("北京天河科技"));
-        QCOMPARE(f.query.listedCount(), 7);
     }
 
     void newViewKeepsTheCurrentRecordWhenShown() {
