@@ -219,10 +219,16 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         step(CompactionStep::Exporting);
         db.attach(compacted.fileName(), databasePassword);
         db.exec("PRAGMA compacted.cipher_page_size = 4096");
+        // One transaction: the new file is written and synced once, not once
+        // per table and index; a cache of 64 MiB keeps the index pages that
+        // the copy fills in memory.
+        db.exec("PRAGMA compacted.cache_size = -65536");
+        db.exec("BEGIN");
         db.exec("SELECT sqlcipher_export('compacted')");
         db.exec(QStringLiteral("PRAGMA compacted.user_version = %1")
                     .arg(db.scalar("PRAGMA main.user_version"))
                     .toUtf8());
+        db.exec("COMMIT");
 
         step(CompactionStep::Checking);
         const QString check = db.scalar("PRAGMA compacted.integrity_check");
