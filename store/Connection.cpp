@@ -167,6 +167,25 @@ void Connection::open() {
     db_ = db;
 }
 
+void Connection::checkBeforeStatement(sqlite3_stmt* statement) {
+    if (!db_) return;
+    const bool writes = !sqlite3_stmt_readonly(statement);
+    if (sqlite3_get_autocommit(db_)) {
+        checkedInTransaction_ = false;
+        if (writes) requireSameFile();
+        return;
+    }
+    if (writes) {
+        if (!checkedInTransaction_) requireSameFile();
+        checkedInTransaction_ = true;
+        return;
+    }
+    const QString sql = QString::fromUtf8(sqlite3_sql(statement)).trimmed();
+    if (sql.startsWith(QLatin1String("COMMIT"), Qt::CaseInsensitive) ||
+        sql.startsWith(QLatin1String("END"), Qt::CaseInsensitive))
+        requireSameFile();
+}
+
 void Connection::requireSameFile() const {
     if (!db_) return;
     const QByteArray path = databaseFile().toUtf8();
@@ -250,8 +269,8 @@ void Statement::bindInt64(int index, qint64 value) {
 }
 
 bool Statement::step() {
-    // A statement that writes is checked as it starts (not per row).
-    if (!sqlite3_stmt_busy(stmt_) && !sqlite3_stmt_readonly(stmt_)) connection_.requireSameFile();
+    // Checked as it starts (not per row).
+    if (!sqlite3_stmt_busy(stmt_)) connection_.checkBeforeStatement(stmt_);
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;

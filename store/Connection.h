@@ -72,6 +72,10 @@ public:
     // whatever it wrote would go to a file nobody will see again. Every
     // statement that writes runs this first.
     void requireSameFile() const;
+    // Runs before each statement starts: the check above for a statement that
+    // writes, once per explicit transaction (a bulk insert stats the file
+    // once, not per row), and again at its COMMIT.
+    void checkBeforeStatement(sqlite3_stmt* statement);
 
 private:
     [[noreturn]] void fail(int code) const;
@@ -83,6 +87,7 @@ private:
     // Device and inode of the file opened, taken right after the open.
     quint64 openedDevice_ = 0;
     quint64 openedInode_ = 0;
+    bool checkedInTransaction_ = false;
 };
 
 // Owns a prepared statement and finishes it promptly: an unfinished statement

@@ -200,6 +200,23 @@ private slots:
         QCOMPARE(c.execSQLScalar("SELECT count(*) FROM MyTable"), std::optional<QString>("2"));
     }
 
+    // Inside a transaction the file is checked at its first change and again
+    // at COMMIT: a bulk insert does not stat the file per row, and a file
+    // removed meanwhile does not take the transaction with it.
+    void fileRemovedDuringATransactionRefusesTheCommit() {
+        test::ScratchDir dir;
+        Connection c;
+        configureConnection(c, dir.databaseFile(), kKey);
+        createDatabase(c, QStringLiteral("h"), QDate::currentDate());
+        c.execSQL(QStringLiteral("BEGIN"));
+        c.execSQL(QStringLiteral("INSERT INTO MyTable(客户名称) VALUES('甲')"));
+        QVERIFY(QFile::remove(dir.databaseFile()));
+        c.execSQL(QStringLiteral("INSERT INTO MyTable(客户名称) VALUES('乙')"));
+        QVERIFY_THROWS_EXCEPTION(StoreError, c.execSQL(QStringLiteral("COMMIT")));
+        c.execSQL(QStringLiteral("ROLLBACK"));
+        QVERIFY(!QFile::exists(dir.databaseFile()));
+    }
+
     // In the window: 添加 and 修改密码 on a removed file show the message, the
     // typed texts stay, and no file appears.
     void windowKeepsItsTextsWhenTheFileIsGone() {
