@@ -199,6 +199,13 @@ private slots:
             for (int x = 0; x < labels.width(); ++x)
                 if (labels.pixelColor(x, y).lightness() < 100) ++dark;
         QVERIFY2(dark > 30, "no label text left of the bars");
+
+        // The charts follow the window's size.
+        const QSize small = s.tab.channelChart->size();
+        s.tab.resize(1400, 900);
+        QTRY_VERIFY(s.tab.channelChart->width() > small.width() + 200);
+        QVERIFY(s.tab.channelChart->height() > small.height() + 150);
+        QVERIFY(pixelsNear(s.tab.channelChart, QColor(0x24, 0x58, 0xa6)) > 1000);
     }
 
     // A change ends with the list's refresh: the shown tab counts again and
