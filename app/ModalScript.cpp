@@ -1,5 +1,6 @@
 #include "ModalScript.h"
 
+#include <QDialog>
 #include <QQueue>
 
 namespace corvane {
@@ -14,6 +15,8 @@ struct State {
     QList<ModalScript::Box> boxes;
     QList<ModalScript::PromptCall> prompts;
     QStringList saveDialogs;
+    QQueue<ModalScript::DialogActor> dialogActors;
+    QStringList dialogs;
     QList<QUrl> urls;
     bool openUrlResult = true;
     int unanswered = 0;
@@ -52,6 +55,23 @@ void ModalScript::queueSaveFile(std::optional<QString> path) {
 }
 
 QStringList& ModalScript::saveDialogs() { return state().saveDialogs; }
+
+void ModalScript::queueDialog(DialogActor actor) { state().dialogActors.enqueue(std::move(actor)); }
+
+QStringList& ModalScript::dialogs() { return state().dialogs; }
+
+int ModalScript::execDialog(QDialog& dialog) {
+    State& s = state();
+    if (!s.active) return dialog.exec();
+    s.dialogs.append(dialog.windowTitle());
+    if (s.dialogActors.isEmpty()) {
+        ++s.unanswered;
+        return QDialog::Rejected;
+    }
+    // Taken first: the actor may open further dialogs of its own.
+    const DialogActor actor = s.dialogActors.dequeue();
+    return actor(dialog);
+}
 
 QList<QUrl>& ModalScript::openedUrls() { return state().urls; }
 
@@ -97,7 +117,8 @@ bool ModalScript::recordOpenUrl(const QUrl& url) {
 
 int ModalScript::unusedAnswers() {
     const State& s = state();
-    return static_cast<int>(s.buttons.size() + s.promptAnswers.size() + s.saveAnswers.size());
+    return static_cast<int>(s.buttons.size() + s.promptAnswers.size() + s.saveAnswers.size() +
+                            s.dialogActors.size());
 }
 
 int ModalScript::unansweredQuestions() { return state().unanswered; }

@@ -5,9 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 #include "Dialogs.h"
+
+class QDialog;
 
 namespace corvane {
 
@@ -47,6 +50,14 @@ public:
     // What the save dialog was opened with (initial name, default suffix).
     static QStringList& saveDialogs();
 
+    // The program's own dialogs: the queued actor gets the dialog, fully
+    // built, instead of the user; it fills it in, presses its buttons and
+    // returns the result (QDialog::Accepted or Rejected).
+    using DialogActor = std::function<int(QDialog& dialog)>;
+    static void queueDialog(DialogActor actor);
+    // The window titles of the dialogs shown, in order.
+    static QStringList& dialogs();
+
     // Addresses handed to the desktop, and whether the desktop accepts them.
     static QList<QUrl>& openedUrls();
     static void setOpenUrlResult(bool ok);
@@ -58,6 +69,9 @@ public:
     static std::optional<QString> takeSaveFile(const QString& initialName,
                                                const QString& defaultSuffix);
     static bool recordOpenUrl(const QUrl& url);
+    // Shows a dialog modally, or hands it to the queued actor while a script
+    // is active (Rejected when none is queued).
+    static int execDialog(QDialog& dialog);
 
     // Answers queued but never used, and questions asked without an answer:
     // a test that ends with either is wrong.

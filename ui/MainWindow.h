@@ -74,6 +74,8 @@ class SaveDialog;
 //   N8: N13, N12          programMenu_: changePasswordAction_, exitAction_
 //   N9: N7: N14           toolsMenu_: specialMenu_: deleteAllAction_
 //   N9: N6, N5            toolsMenu_: compactAction_, databaseInfoAction_
+//   N9: FollowUps, DueToday  toolsMenu_: followUpsAction_ (跟进记录…),
+//                         dueTodayAction_ (今日待跟进)
 //   N16: Excel1           exportMenu_: exportAction_
 //   N10: N11, N20         aboutMenu_: updateAction_, customizationAction_
 //   PopupMenu1            gridMenu_: listFollowingUpAction_ (N17),
@@ -181,6 +183,11 @@ public slots:
     void openUpdatePage();
     void openCustomizationPage();
 
+    // Follow-ups (FollowUpCommands.cpp): the dialog of the current row's
+    // customer (also a double click on a row), and the customers due today.
+    void openFollowUps();
+    void listDueToday();
+
     // Status panel 2 shows the date and time, once a second.
     void updateClock();
 
@@ -196,6 +203,8 @@ protected:
     // After a change command's statement: the list follows the change noted
     // before it (Query::applyChange), or is refreshed when nothing was noted.
     void refreshAfterChange(const Query::ChangeNote& note = {});
+    // After a log-in: panel 1 says how many customers are due today, if any.
+    void showDueNotice();
     // The record the editing panel holds: its 序号 and edit time.
     void setLoadedRecord(const QString& key, const QString& editTime);
     QString updatePageAddress() const;
@@ -293,6 +302,8 @@ private:
     QAction* deleteAllAction_ = nullptr;
     QAction* compactAction_ = nullptr;
     QAction* databaseInfoAction_ = nullptr;
+    QAction* followUpsAction_ = nullptr;
+    QAction* dueTodayAction_ = nullptr;
     QMenu* exportMenu_ = nullptr;  // 导出
     QAction* exportAction_ = nullptr;
     QMenu* aboutMenu_ = nullptr;  // 关于

@@ -295,6 +295,8 @@ void MainWindow::buildMenus() {
     deleteAllAction_ = addMenuItem(specialMenu_, "N14", QStringLiteral("删除数据库所有信息"));
     compactAction_ = addMenuItem(toolsMenu_, "N6", QStringLiteral("优化数据库碎片"));
     databaseInfoAction_ = addMenuItem(toolsMenu_, "N5", QStringLiteral("查看数据库信息"));
+    followUpsAction_ = addMenuItem(toolsMenu_, "FollowUps", QStringLiteral("跟进记录…"));
+    dueTodayAction_ = addMenuItem(toolsMenu_, "DueToday", QStringLiteral("今日待跟进"));
 
     exportMenu_ = addMenu(mainMenu_, "N16", QStringLiteral("导出"));
     exportAction_ = addMenuItem(exportMenu_, "Excel1", QStringLiteral("导出Excel"));
@@ -403,11 +405,18 @@ void MainWindow::connectHandlers() {
     onTrigger(exportAction_, &MainWindow::exportToSpreadsheet);
     onTrigger(updateAction_, &MainWindow::openUpdatePage);
     onTrigger(customizationAction_, &MainWindow::openCustomizationPage);
+    onTrigger(followUpsAction_, &MainWindow::openFollowUps);
+    onTrigger(dueTodayAction_, &MainWindow::listDueToday);
 
     connect(clockTimer_, &QTimer::timeout, this, [this] { guarded([this] { updateClock(); }); });
 
     connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) guarded([&] { loadClickedRecord(index.column()); });
+    });
+    // A double click on a row opens that customer's follow-ups (the first
+    // click has made the row current).
+    connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) guarded([this] { openFollowUps(); });
     });
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { gridMenu_->popup(grid_->viewport()->mapToGlobal(pos)); });

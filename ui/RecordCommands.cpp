@@ -7,6 +7,7 @@
 #include "CustomerChanges.h"
 #include "CustomerList.h"
 #include "Dialogs.h"
+#include "FollowUps.h"
 #include "MainWindow.h"
 #include "Query.h"
 #include "SearchIndex.h"
@@ -86,6 +87,7 @@ void MainWindow::deleteSelectedCustomer() {
     const QString key = customerList_->fieldText(QStringLiteral("序号"));
     const Query::ChangeNote note = customerList_->noteChange(Query::Change::Delete, key);
     customerConnection_.execSQL(customerchanges::kDeleteOnePrefix + key);
+    followups::removeForCustomer(customerConnection_, key.toLongLong());
     refreshAfterChange(note);
 }
 
@@ -97,6 +99,7 @@ void MainWindow::deleteAllCustomers() {
     // The search index is emptied once instead of record by record.
     search::withIndexCleared(customerConnection_,
                              [this] { customerConnection_.execSQL(customerchanges::kDeleteAll); });
+    followups::removeAll(customerConnection_);
     refreshAfterChange();
 }
 

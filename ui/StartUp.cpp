@@ -12,6 +12,7 @@
 #include "Dialogs.h"
 #include "Error.h"
 #include "ErrorHandler.h"
+#include "FollowUps.h"
 #include "MainWindow.h"
 #include "PromptForText.h"
 #include "Query.h"
@@ -103,6 +104,9 @@ void MainWindow::startUp() {
         // made once, here.
         if (customerList_->isOpen())
             guarded([this] { createStatisticsIndexes(customerConnection_, this); });
+        // Files made before follow-ups were kept get their table here; then
+        // panel 1 says who is due today.
+        if (customerList_->isOpen()) guarded([this] { showDueNotice(); });
         return;
     }
 
@@ -115,6 +119,7 @@ void MainWindow::startUp() {
         createDatabase(customerConnection_, hashAdminPassword(settings.initialAdminPassword),
                        QDate::currentDate());
         search::buildIndex(customerConnection_);  // of an empty table: at once
+        followups::ensureTable(customerConnection_);
         showMessage(QStringLiteral("系统初始化默认密码: ") + settings.initialAdminPassword);
         restoreWindowLayout();
     });

@@ -222,8 +222,9 @@ private slots:
         QVERIFY(tables > 1);
         QCOMPARE(lines[tables - 1], QString());
         QCOMPARE(lines.mid(tables),
-                 (QStringList{"==> 获取数据库中的表名列表:", "MyTable", "MyTable_Admin", "",
-                              "==> 获取数据库中的查询名列表:", "MyTable", "MyTable_Admin"}));
+                 (QStringList{"==> 获取数据库中的表名列表:", "MyTable", "MyTable_Admin",
+                              "MyTable_FollowUp", "", "==> 获取数据库中的查询名列表:", "MyTable",
+                              "MyTable_Admin", "MyTable_FollowUp"}));
         const QString all = f.control<QPlainTextEdit>("Memo1")->toPlainText();
         QVERIFY(!all.contains(Settings::read().databasePassword));
         QVERIFY(!all.contains(QStringLiteral("$argon2")));

@@ -402,8 +402,9 @@ private slots:
                             << "菜单" << QStringList{"N13", "N12"}
                             << QStringList{"修改密码", "退出"};
         QTest::newRow("N9") << "N9"
-                            << "工具" << QStringList{"N7", "N6", "N5"}
-                            << QStringList{"特殊功能", "优化数据库碎片", "查看数据库信息"};
+                            << "工具" << QStringList{"N7", "N6", "N5", "FollowUps", "DueToday"}
+                            << QStringList{"特殊功能", "优化数据库碎片", "查看数据库信息",
+                                           "跟进记录…", "今日待跟进"};
         QTest::newRow("N7") << "N7"
                             << "特殊功能" << QStringList{"N14"}
                             << QStringList{"删除数据库所有信息"};
@@ -610,7 +611,7 @@ private slots:
         for (QMenu* menu : form->findChildren<QMenu*>()) {
             if (!menu->objectName().isEmpty()) actions += menu->actions();
         }
-        QCOMPARE(actions.size(), 4 + 2 + 3 + 1 + 1 + 2 + 7);
+        QCOMPARE(actions.size(), 4 + 2 + 5 + 1 + 1 + 2 + 7);
         for (QAction* action : actions) {
             QVERIFY(!action->objectName().isEmpty());
             QVERIFY2(!action->text().isEmpty(), qPrintable(action->objectName()));

@@ -1,0 +1,251 @@
+// Follow-ups in the window: the dialog from 工具 and from a double click, its
+// refusal of an empty 内容, the quick dates, deleting an entry after the
+// question; 今日待跟进 in the grid; the notice after a log-in; and the
+// follow-ups leaving with the customers they belong to.
+#include <QAction>
+#include <QDateEdit>
+#include <QTest>
+
+#include "AdminPassword.h"
+#include "Database.h"
+#include "FollowUpDialog.h"
+#include "FollowUps.h"
+#include "ScriptedTest.h"
+#include "ShownWindow.h"
+
+using namespace corvane;
+
+namespace {
+
+const QString kKey = QStringLiteral("follow-up-key");
+
+QString dateText(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+
+// A customer inserted behind the window's back, with its key.
+qint64 insertCustomer(test::Window& w, const QString& name) {
+    w.insert(test::customer(name, QStringLiteral("跟进中")));
+    return w.form->customerConnection().lastInsertRowId();
+}
+
+qint64 followUpCount(Connection& connection, const QString& where = QStringLiteral("1")) {
+    return connection
+        .execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable_FollowUp WHERE ") + where)
+        .value_or(QStringLiteral("-1"))
+        .toLongLong();
+}
+
+QStringList boxTexts() {
+    QStringList texts;
+    for (const ModalScript::Box& box : ModalScript::boxes()) texts << box.text;
+    return texts;
+}
+
+QStringList historyRow(const FollowUpDialog& dialog, int row) {
+    QStringList texts;
+    for (int c = 0; c < dialog.historyTable->columnCount(); ++c)
+        texts << dialog.historyTable->item(row, c)->text();
+    return texts;
+}
+
+}  // namespace
+
+class TestFollowUpWindow : public test::ScriptedTest {
+    Q_OBJECT
+
+private slots:
+    void withoutACurrentRowAsksForOne() {
+        test::StartedWindow w;  // the list is still closed
+        w.form->control<QAction>("FollowUps")->trigger();
+        w.form->refreshList();  // open, but empty
+        w.form->control<QAction>("FollowUps")->trigger();
+        QCOMPARE(boxTexts(), QStringList(2, QStringLiteral("请先在列表中点击一位客户")));
+        QVERIFY(ModalScript::dialogs().isEmpty());
+    }
+
+    void dialogWritesAndDeletesEntries() {
+        test::Window w;
+        const qint64 first = insertCustomer(w, QStringLiteral("客户甲"));
+        const qint64 second = insertCustomer(w, QStringLiteral("客户乙"));
+        w.form->refreshList();
+        w.clickCell(1, 1);  // 客户甲 (newest first)
+        Connection& db = w.form->customerConnection();
+        const QDate today = QDate::currentDate();
+
+        ModalScript::queueDialog([&](QDialog& d) {
+            auto& dialog = static_cast<FollowUpDialog&>(d);
+            dialog.show();
+            if (!QTest::qWaitForWindowExposed(&dialog)) return int(QDialog::Rejected);
+            [&] {
+                QCOMPARE(test::itemTexts(dialog.wayBox),
+                         QStringList({"电话", "微信", "拜访", "邮件", "其他"}));
+                QCOMPARE(dialog.wayBox->currentText(), QStringLiteral("电话"));
+                QCOMPARE(dialog.nextDateEdit->text().trimmed(), QString());
+                QVERIFY(dialog.nextDateEdit->calendarPopup());
+
+                // Blanks only are no content: refused, nothing stored.
+                test::Window::commit(dialog.textEdit, QStringLiteral("  \n "));
+                w.click(dialog.saveButton);
+                QCOMPARE(boxTexts(), QStringList{"请填写跟进内容"});
+                QCOMPARE(followUpCount(db), 0);
+
+                dialog.textEdit->clear();
+                test::Window::commit(dialog.textEdit, QStringLiteral("报价已发"));
+                dialog.wayBox->setCurrentIndex(1);
+                w.click(dialog.tomorrowButton);
+                QCOMPARE(dialog.nextDateEdit->text(), dateText(today.addDays(1)));
+                w.click(dialog.saveButton);
+
+                test::Window::commit(dialog.textEdit, QStringLiteral("上门拜访"));
+                w.click(dialog.monthButton);
+                QCOMPARE(dialog.nextDateEdit->text(), dateText(today.addMonths(1)));
+                w.click(dialog.weekButton);
+                QCOMPARE(dialog.nextDateEdit->text(), dateText(today.addDays(7)));
+                w.click(dialog.saveButton);
+
+                test::Window::commit(dialog.textEdit, QStringLiteral("无下次"));
+                w.click(dialog.weekButton);
+                w.click(dialog.clearDateButton);
+                QCOMPARE(dialog.nextDateEdit->text().trimmed(), QString());
+                w.click(dialog.saveButton);
+
+                // The form is ready for the next entry; the history shows
+                // the newest first.
+                QCOMPARE(dialog.textEdit->toPlainText(), QString());
+                QCOMPARE(dialog.historyTable->rowCount(), 3);
+                QCOMPARE(historyRow(dialog, 0).mid(1), QStringList({"微信", "无下次", ""}));
+                QCOMPARE(historyRow(dialog, 1).mid(1),
+                         QStringList({"微信", "上门拜访", dateText(today.addDays(7))}));
+                QCOMPARE(historyRow(dialog, 2).mid(1),
+                         QStringList({"微信", "报价已发", dateText(today.addDays(1))}));
+
+                // Deleting asks; Cancel keeps the entry, OK removes it.
+                dialog.historyTable->selectRow(1);
+                ModalScript::queueButton(QMessageBox::Cancel);
+                w.click(dialog.deleteButton);
+                QCOMPARE(followUpCount(db), 3);
+                ModalScript::queueButton(QMessageBox::Ok);
+                w.click(dialog.deleteButton);
+                QCOMPARE(dialog.historyTable->rowCount(), 2);
+            }();
+            w.click(dialog.closeButton);
+            return dialog.result();
+        });
+        w.form->control<QAction>("FollowUps")->trigger();
+        QCOMPARE(ModalScript::dialogs(), QStringList{"跟进记录 - 客户甲"});
+        QCOMPARE(ModalScript::boxes().size(), 3);  // the refusal and two questions
+        QCOMPARE(ModalScript::boxes().at(1).icon, BoxIcon::Question);
+
+        // In the file: the two kept entries, for 客户甲 only.
+        QCOMPARE(followUpCount(db, QStringLiteral("客户序号 = ") + QString::number(first)), 2);
+        QCOMPARE(followUpCount(db, QStringLiteral("客户序号 = ") + QString::number(second)), 0);
+        QCOMPARE(followUpCount(db, QStringLiteral("内容 = '上门拜访'")), 0);
+        QCOMPARE(followUpCount(db, QStringLiteral("方式 = '微信' AND 下次跟进 = '") +
+                                       dateText(today.addDays(1)) + u'\''),
+                 1);
+        QCOMPARE(followUpCount(db, QStringLiteral("跟进时间 LIKE '") + dateText(today) +
+                                       QStringLiteral(" __:__:__'")),
+                 2);
+    }
+
+    void doubleClickOpensTheRowsCustomer() {
+        test::Window w;
+        insertCustomer(w, QStringLiteral("客户甲"));
+        insertCustomer(w, QStringLiteral("客户乙"));
+        w.form->refreshList();
+        QTableView* grid = w.form->control<QTableView>("DBGrid1");
+        const QModelIndex cell = grid->model()->index(1, 2);
+        ModalScript::queueDialog([](QDialog&) { return int(QDialog::Rejected); });
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QCOMPARE(ModalScript::dialogs(), QStringList{"跟进记录 - 客户甲"});
+    }
+
+    void dueTodayListsInTheGrid() {
+        test::Window w;
+        Connection& db = w.form->customerConnection();
+        const QDate today = QDate::currentDate();
+        const qint64 a = insertCustomer(w, QStringLiteral("今天到期"));
+        const qint64 b = insertCustomer(w, QStringLiteral("早已过期"));
+        const qint64 c = insertCustomer(w, QStringLiteral("明天才到"));
+        insertCustomer(w, QStringLiteral("从未跟进"));
+        followups::add(db, a, QStringLiteral("电话"), QStringLiteral("x"), today);
+        followups::add(db, b, QStringLiteral("电话"), QStringLiteral("x"), today.addDays(-10));
+        followups::add(db, c, QStringLiteral("电话"), QStringLiteral("x"), today.addDays(1));
+
+        w.form->control<QAction>("DueToday")->trigger();
+        QCOMPARE(w.shownNames(), QStringList({"早已过期", "今天到期"}));
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共2"));
+        QCOMPARE(w.form->panelText(1), QStringLiteral("今日待跟进"));
+
+        // A row of this list opens its own customer's follow-ups.
+        w.clickCell(1, 1);
+        ModalScript::queueDialog([](QDialog& d) {
+            return static_cast<FollowUpDialog&>(d).historyTable->rowCount() == 1
+                       ? int(QDialog::Accepted)
+                       : int(QDialog::Rejected);
+        });
+        w.form->control<QAction>("FollowUps")->trigger();
+        QCOMPARE(ModalScript::dialogs(), QStringList{"跟进记录 - 今天到期"});
+    }
+
+    void noticeAfterLogIn_data() {
+        QTest::addColumn<bool>("olderFile");
+        QTest::addColumn<int>("due");
+        QTest::addColumn<QString>("panel1");
+        QTest::newRow("two due") << false << 2
+                                 << QStringLiteral("今日待跟进 2 位客户（工具 → 今日待跟进）");
+        QTest::newRow("none due") << false << 0 << QStringLiteral("全部客户");
+        QTest::newRow("file without follow-ups") << true << 0 << QStringLiteral("全部客户");
+    }
+    void noticeAfterLogIn() {
+        QFETCH(bool, olderFile);
+        QFETCH(int, due);
+        QFETCH(QString, panel1);
+        test::ScratchDir dir;
+        dir.writeSettings(kKey);
+        {
+            Connection file;
+            configureConnection(file, dir.databaseFile(), kKey);
+            createDatabase(file, hashAdminPassword(QStringLiteral("pw")), QDate::currentDate());
+            if (!olderFile) {
+                followups::ensureTable(file);
+                for (int i = 0; i < 3; ++i) {
+                    file.execSQL(QStringLiteral("INSERT INTO MyTable(客户名称) VALUES('客户')"));
+                    // The first `due` customers are due; the others later.
+                    followups::add(file, file.lastInsertRowId(), QStringLiteral("电话"),
+                                   QStringLiteral("x"),
+                                   QDate::currentDate().addDays(i < due ? -i : 1));
+                }
+            }
+        }
+        ModalScript::queuePrompt(QStringLiteral("pw"));
+        MainWindow form;
+        form.startUp();
+        QVERIFY(form.customerList()->isOpen());
+        QCOMPARE(form.panelText(1), panel1);
+        QVERIFY(ModalScript::boxes().isEmpty());  // a notice, never a box
+        QCOMPARE(followUpCount(form.customerConnection()), olderFile ? 0 : 3);
+    }
+
+    void followUpsLeaveWithTheirCustomers() {
+        test::Window w;
+        Connection& db = w.form->customerConnection();
+        const qint64 a = insertCustomer(w, QStringLiteral("客户甲"));
+        const qint64 b = insertCustomer(w, QStringLiteral("客户乙"));
+        for (qint64 key : {a, a, b})
+            followups::add(db, key, QStringLiteral("电话"), QStringLiteral("x"),
+                           QDate::currentDate());
+        w.form->refreshList();
+        w.clickCell(1, 1);  // 客户甲
+        w.form->control<QAction>("N4")->trigger();
+        QCOMPARE(followUpCount(db, QStringLiteral("客户序号 = ") + QString::number(a)), 0);
+        QCOMPARE(followUpCount(db, QStringLiteral("客户序号 = ") + QString::number(b)), 1);
+
+        ModalScript::queueButton(QMessageBox::Ok);
+        w.form->control<QAction>("N14")->trigger();
+        QCOMPARE(followUpCount(db), 0);
+    }
+};
+
+CORVANE_WIDGET_TEST_MAIN(TestFollowUpWindow)
+#include "test_follow_up_window.moc"

@@ -1,0 +1,182 @@
+// The follow-up table: its creation on new and older files, writing, reading
+// and deleting entries, and the customers due on a day (only a customer's
+// latest entry counts) as the window's customer list reads them.
+#include <QMap>
+#include <QTest>
+
+#include "Connection.h"
+#include "Database.h"
+#include "FollowUps.h"
+#include "Query.h"
+#include "TestSupport.h"
+
+using namespace corvane;
+
+namespace {
+
+const QString kKey = QStringLiteral("follow-up-key");
+const QDate kToday(2026, 12, 14);
+
+struct Store {
+    test::ScratchDir dir;
+    Connection connection;
+
+    explicit Store(bool withFollowUps = true) {
+        configureConnection(connection, dir.databaseFile(), kKey);
+        createDatabase(connection, QStringLiteral("hash"), kToday);
+        if (withFollowUps) followups::ensureTable(connection);
+    }
+
+    qint64 addCustomer(const QString& name) {
+        connection.execSQL(
+            QStringLiteral("INSERT INTO MyTable(客户名称, 类型) VALUES(?, '跟进中')"), {name});
+        return connection.lastInsertRowId();
+    }
+
+    QStringList column(const QString& sql) {
+        QStringList texts;
+        Statement s(connection, sql);
+        while (s.step()) texts << s.text(0);
+        return texts;
+    }
+};
+
+}  // namespace
+
+class TestFollowUps : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tableOnNewAndOlderFiles_data() {
+        QTest::addColumn<bool>("olderFile");
+        QTest::newRow("new file") << false;
+        QTest::newRow("file without follow-ups") << true;
+    }
+    void tableOnNewAndOlderFiles() {
+        QFETCH(bool, olderFile);
+        Store store(!olderFile);
+        const qint64 customer = store.addCustomer(QStringLiteral("老客户"));
+        if (olderFile) {
+            QVERIFY(store
+                        .column(QStringLiteral("SELECT name FROM sqlite_master WHERE "
+                                               "name = 'MyTable_FollowUp'"))
+                        .isEmpty());
+            followups::ensureTable(store.connection);
+        }
+        // Again at every later log-in: nothing changes, nothing fails.
+        followups::add(store.connection, customer, QStringLiteral("电话"), QStringLiteral("x"), {});
+        followups::ensureTable(store.connection);
+
+        QStringList columns;  // name, type, NOT NULL, primary key
+        Statement info(store.connection, QStringLiteral("PRAGMA table_info(MyTable_FollowUp)"));
+        while (info.step())
+            columns << QStringList{info.text(1), info.text(2), info.text(3), info.text(5)}.join(
+                u' ');
+        QCOMPARE(columns, QStringList({"序号 integer 0 1", "客户序号 integer 1 0",
+                                       "跟进时间 varchar(20) 0 0", "方式 varchar(20) 0 0",
+                                       "内容 text 0 0", "下次跟进 varchar(10) 0 0"}));
+        QCOMPARE(store.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                             "AND tbl_name = 'MyTable_FollowUp' ORDER BY name")),
+                 QStringList({"MyTable_FollowUp_下次跟进", "MyTable_FollowUp_客户序号"}));
+        QCOMPARE(followups::history(store.connection, customer).size(), 1);
+        QCOMPARE(store.column(QStringLiteral("SELECT 客户名称 FROM MyTable")),
+                 QStringList{"老客户"});
+    }
+
+    void addReadAndDelete() {
+        Store store;
+        const qint64 a = store.addCustomer(QStringLiteral("甲"));
+        const qint64 b = store.addCustomer(QStringLiteral("乙"));
+        const QDateTime at(kToday, QTime(9, 5, 7));
+        const qint64 first = followups::add(store.connection, a, QStringLiteral("电话"),
+                                            QStringLiteral("问价格"), kToday.addDays(1), at);
+        const qint64 second =
+            followups::add(store.connection, a, QStringLiteral("拜访"),
+                           QStringLiteral("第一行\n第二行"), QDate(), at.addSecs(3600));
+        followups::add(store.connection, b, QStringLiteral("微信"), QStringLiteral("乙的"), {}, at);
+        QVERIFY(second > first);
+
+        // Newest first, every field as written; no date is stored as "".
+        const QList<followups::Entry> history = followups::history(store.connection, a);
+        QCOMPARE(history.size(), 2);
+        QCOMPARE(history[0].key, second);
+        QCOMPARE(history[0].time, QStringLiteral("2026-12-14 10:05:07"));
+        QCOMPARE(history[0].way, QStringLiteral("拜访"));
+        QCOMPARE(history[0].text, QStringLiteral("第一行\n第二行"));
+        QCOMPARE(history[0].nextDate, QString());
+        QCOMPARE(history[1].time, QStringLiteral("2026-12-14 09:05:07"));
+        QCOMPARE(history[1].nextDate, QStringLiteral("2026-12-15"));
+        QCOMPARE(store.column(QStringLiteral("SELECT typeof(客户序号) || '|' || 下次跟进 FROM "
+                                             "MyTable_FollowUp ORDER BY 序号")),
+                 QStringList({"integer|2026-12-15", "integer|", "integer|"}));
+
+        QVERIFY(followups::remove(store.connection, first));
+        QVERIFY(!followups::remove(store.connection, first));
+        QCOMPARE(followups::history(store.connection, a).size(), 1);
+
+        followups::removeForCustomer(store.connection, a);
+        QVERIFY(followups::history(store.connection, a).isEmpty());
+        QCOMPARE(followups::history(store.connection, b).size(), 1);
+        followups::removeAll(store.connection);
+        QCOMPARE(store.column(QStringLiteral("SELECT count(*) FROM MyTable_FollowUp")),
+                 QStringList{"0"});
+    }
+
+    // Each entry is "<customer>:<days from today>" or "<customer>:" for none,
+    // written in this order (the last of a customer is its latest).
+    void dueList_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("due");
+        QTest::newRow("today") << QStringList{"甲:0"} << QStringList{"甲"};
+        QTest::newRow("overdue, most overdue first")
+            << QStringList{"甲:-1", "乙:-30", "丙:-2"} << QStringList{"乙", "丙", "甲"};
+        QTest::newRow("future") << QStringList{"甲:1"} << QStringList{};
+        QTest::newRow("no date") << QStringList{"甲:"} << QStringList{};
+        QTest::newRow("due, then a later plan") << QStringList{"甲:-3", "甲:2"} << QStringList{};
+        QTest::newRow("a plan, then due") << QStringList{"甲:5", "甲:-1"} << QStringList{"甲"};
+        QTest::newRow("due, then no date") << QStringList{"甲:-2", "甲:"} << QStringList{};
+        QTest::newRow("several customers")
+            << QStringList{"甲:0", "乙:-2", "丙:3", "丁:", "戊:-9", "戊:-1", "乙:-4"}
+            << QStringList{"乙", "戊", "甲"};
+        QTest::newRow("none") << QStringList{} << QStringList{};
+    }
+    void dueList() {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, due);
+        Store store;
+        QMap<QString, qint64> keys;
+        for (const char* name : {"甲", "乙", "丙", "丁", "戊"})
+            keys[QString::fromUtf8(name)] = store.addCustomer(QString::fromUtf8(name));
+        for (const QString& entry : entries) {
+            const QString days = entry.section(u':', 1);
+            followups::add(store.connection, keys[entry.section(u':', 0, 0)],
+                           QStringLiteral("电话"), entry,
+                           days.isEmpty() ? QDate() : kToday.addDays(days.toInt()));
+        }
+
+        // As the grid lists them: through the customer list.
+        Query list(QStringLiteral("FDQuery1"), &store.connection);
+        list.setSQL(followups::kDueListing, followups::dueValues(kToday));
+        list.open();
+        QStringList listed;
+        for (int row = 0; row < list.recordCount(); ++row) {
+            list.setRecNo(row);
+            listed << list.fieldText(QStringLiteral("客户名称"));
+        }
+        QCOMPARE(listed, due);
+        QCOMPARE(list.fieldCount(), 12);  // every column of the customer table
+        QCOMPARE(followups::dueCount(store.connection, kToday), due.size());
+    }
+
+    void deletedCustomerIsNotDue() {
+        Store store;
+        const qint64 gone = store.addCustomer(QStringLiteral("已删"));
+        followups::add(store.connection, gone, QStringLiteral("电话"), QStringLiteral("x"), kToday);
+        store.connection.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号=") +
+                                 QString::number(gone));
+        QCOMPARE(followups::dueCount(store.connection, kToday), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFollowUps)
+#include "test_follow_ups.moc"
