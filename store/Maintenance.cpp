@@ -36,9 +36,15 @@ public:
             const QByteArray secret = key.toUtf8();
             rc = sqlite3_key(db_, secret.constData(), static_cast<int>(secret.size()));
         }
-        if (rc != SQLITE_OK) fail(rc);
-        exec("PRAGMA cipher_page_size = 4096");
-        exec("SELECT count(*) FROM sqlite_master");
+        try {
+            if (rc != SQLITE_OK) fail(rc);
+            exec("PRAGMA cipher_page_size = 4096");
+            exec("SELECT count(*) FROM sqlite_master");
+        } catch (...) {
+            // A constructor that throws runs no destructor.
+            sqlite3_close_v2(db_);
+            throw;
+        }
     }
     ~PrivateConnection() { sqlite3_close_v2(db_); }
     PrivateConnection(const PrivateConnection&) = delete;
