@@ -1,12 +1,15 @@
-// The spreadsheet export as 导出Excel runs it, without the window: the list
-// from its first record, every cell handed to our spreadsheet application
-// (WorkbookWriter), then saved. The newest 65,535 records (all an .xls sheet
-// holds below its header) go to .xls, all records to .xlsx; each time is set
-// against R, the raw sqlite3_step read of the same records.
+// The spreadsheet export as 导出Excel runs it: the list from its first record,
+// every cell handed to our spreadsheet application (WorkbookWriter), then
+// saved; once detached, and once through the window's path, with the grid's
+// model and a QTableView attached (offscreen) and the progress reporter that
+// keeps the window alive. The newest 65,535 records (all an .xls sheet holds
+// below its header) go to .xls, all records to .xlsx; each time is set against
+// R, the raw sqlite3_step read of the same records.
 #include <sqlite3.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -14,9 +17,11 @@
 #include "BenchContext.h"
 #include "Connection.h"
 #include "CustomerList.h"
+#include "CustomerListModel.h"
 #include "Error.h"
 #include "ListExport.h"
 #include "Measure.h"
+#include "ProgressReporter.h"
 #include "Query.h"
 #include "SpreadsheetFormat.h"
 #include "WorkbookWriter.h"
@@ -32,14 +37,16 @@ constexpr int kXlsRecords = kXlsMaxRows - 1;
 
 // The steps of the command from the new workbook to the quit, on a list that
 // is open, through the window's own writer. Returns the records written.
-qint64 exportList(Query& list, SpreadsheetApp& app, const QString& path) {
+qint64 exportList(Query& list, SpreadsheetApp& app, const QString& path,
+                  const ExportProgress& progress = {}) {
     app.newWorkbook();
     app.setVisible(false);
     list.first();
     const int records = list.recordCount();
     if (!isXlsxPath(path) && records + 1 > kXlsMaxRows)
         throw Error(QStringLiteral("too many records for .xls: %1").arg(records));
-    if (!writeListToWorkbook(list, app, path)) throw Error(QStringLiteral("export stopped"));
+    if (!writeListToWorkbook(list, app, path, progress))
+        throw Error(QStringLiteral("export stopped"));
     app.closeWorkbook(false);
     app.quit();
     return records;
@@ -50,7 +57,7 @@ QString mebibytes(double bytes) {
 }
 
 struct ExportFigures {
-    std::vector<double> raw, times;
+    std::vector<double> raw, times, windowTimes;
     qint64 peakKiB = 0;        // the highest peak resident size of the runs
     qint64 peakGrowthKiB = 0;  // the most it rose above the resident size before a run
     qint64 textBytes = 0;
@@ -74,6 +81,23 @@ ExportFigures measureExport(BenchContext& c, const QString& sql, const QStringLi
             WorkbookWriter excel;
             f.textBytes = exportList(list, excel, path);
         }));
+        QFile::remove(path);
+        {
+            // The window's path: the grid attached and following the list.
+            CustomerListModel model(&list);
+            QTableView grid;
+            grid.setModel(&model);
+            bindGridToQuery(&grid, &list);
+            grid.resize(875, 246);
+            grid.show();
+            f.windowTimes.push_back(secondsOf([&] {
+                WorkbookWriter excel;
+                ProgressReporter progress(&grid, QStringLiteral("导出Excel"), QString());
+                exportList(list, excel, path, [&](qint64 done, qint64 total) {
+                    return progress.advance(done, total);
+                });
+            }));
+        }
         const ProcessMemory memory = processMemory();
         f.peakKiB = std::max(f.peakKiB, memory.peakKiB);
         f.peakGrowthKiB = std::max(f.peakGrowthKiB, memory.peakKiB - before);
@@ -89,8 +113,14 @@ void report(BenchContext& c, const QString& what, const ExportFigures& f) {
                   QString::number(f.records));
     c.results.add(kTable, what + QStringLiteral(": R of these records"), c.records,
                   formatSeconds(raw));
-    c.results.add(kTable, what + QStringLiteral(": export"), c.records,
+    c.results.add(kTable, what + QStringLiteral(": export, detached"), c.records,
                   formatAgainst(median(f.times), raw));
+    c.results.add(kTable,
+                  what + QStringLiteral(": export through the window (goal ≤ 1.5 × detached)"),
+                  c.records,
+                  QStringLiteral("%1 (%2 × detached)")
+                      .arg(formatAgainst(median(f.windowTimes), raw))
+                      .arg(median(f.windowTimes) / std::max(1e-9, median(f.times)), 0, 'f', 2));
     c.results.add(kTable, what + QStringLiteral(": peak resident (rise during the export)"),
                   c.records,
                   QStringLiteral("%1 (+%2)")

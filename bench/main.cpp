@@ -5,10 +5,11 @@
 // Build it optimised and without sanitizers, then run it:
 //   cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF
 //   cmake --build build-release --target corvane_bench
-//   build-release/bench/corvane_bench [--runs K] [--plans] [N ...]
+//   build-release/bench/corvane_bench [--runs K] [--plans] [--only WORD] [N ...]
 // N: numbers of customer records (default 10000 100000 1000000); K: timed runs
 // per figure, the median is printed (default 5); --plans prints the engine's
-// query plans of the key statements. The databases are built in a temporary
+// query plans of the key statements; --only runs just the sections whose
+// name holds WORD (e.g. --only export). The databases are built in a temporary
 // folder (about 300 MB at a million records) and removed at the end.
 // The export section writes the newest 65,535 records to .xls and all of them
 // to .xlsx, as 导出Excel does, with the peak memory of each export.
@@ -36,10 +37,8 @@ namespace {
 // Each section measures on every database size; add new ones here.
 // The maintenance section goes last: it deletes every record.
 const Section kSections[] = {
-    {"customer list", runListSection},
-    {"spreadsheet export", runExportSection},
-    {"customer overview", runStatisticsSection},
-    {"filter and sort", runSearchSection},
+    {"customer list", runListSection},           {"spreadsheet export", runExportSection},
+    {"customer overview", runStatisticsSection}, {"filter and sort", runSearchSection},
     {"maintenance", runMaintenanceSection},
 };
 
@@ -53,12 +52,16 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int runs = 5;
     bool showPlans = false;
+    QString only;
     QList<qint64> sizes;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         bool ok = false;
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
             runs = args[++i].toInt(&ok);
+        } else if (args[i] == QLatin1String("--only") && i + 1 < args.size()) {
+            only = args[++i];
+            ok = true;
         } else if (args[i] == QLatin1String("--plans")) {
             ok = true;
             showPlans = true;
@@ -68,7 +71,8 @@ int main(int argc, char** argv) {
             if (ok) sizes << n;
         }
         if (!ok || runs < 1) {
-            std::fprintf(stderr, "usage: corvane_bench [--runs K] [--plans] [N ...]\n");
+            std::fprintf(stderr,
+                         "usage: corvane_bench [--runs K] [--plans] [--only WORD] [N ...]\n");
             return 2;
         }
     }
@@ -88,6 +92,7 @@ int main(int argc, char** argv) {
 
         BenchContext context{n, runs, showPlans, connection, results};
         for (const Section& section : kSections) {
+            if (!only.isEmpty() && !QString::fromUtf8(section.name).contains(only)) continue;
             std::fprintf(stderr, "  %s...\n", section.name);
             section.run(context);
         }
