@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace corvane {
+
+class WorkProgress;
+
+// Automatic safety copies: after a log-in, when the newest copy is more than a
+// day old, the database is copied into the folder "备份" beside it, encrypted
+// with the database's own key, and only the newest copies are kept.
+namespace autobackup {
+
+inline constexpr int kKept = 7;
+
+// "<folder of the database>/备份".
+QString folderFor(const QString& databaseFile);
+
+// The copies in the folder, newest first, as full paths. Names are
+// "自动备份-yyyyMMdd-HHmmss.sdb"; files of any other name are left alone.
+QStringList copies(const QString& folder);
+// When a copy was made, read from its name (invalid for other names).
+QDateTime madeAt(const QString& copyPath);
+
+// True when there is no copy or the newest one is more than a day old.
+bool isDue(const QString& databaseFile, const QDateTime& now);
+
+// Writes a copy named after `now` (the database opened on a connection of
+// its own, sharing the program's cache), removes temporary files that an
+// interrupted copy left behind, and then all but the kKept newest copies.
+// Returns the new copy's path. Safe on a worker thread.
+QString writeCopy(const QString& databaseFile, const QString& databasePassword,
+                  const QDateTime& now, WorkProgress* progress = nullptr);
+
+}  // namespace autobackup
+}  // namespace corvane

@@ -1,0 +1,269 @@
+#include "Backup.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "Connection.h"
+#include "Database.h"
+#include "EngineCalls.h"
+#include "Error.h"
+#include "WorkProgress.h"
+
+namespace corvane::backup {
+
+namespace {
+
+// Pages copied per step: about a megabyte, so that a stop request or a writer
+// of the window waits at most a few milliseconds.
+constexpr int kPagesPerStep = 256;
+
+QString fileError(const QString& file, int code, const QString& engineMessage) {
+    const QString name = QDir::toNativeSeparators(file);
+    switch (code) {
+        case SQLITE_FULL:
+            return QStringLiteral("磁盘空间不足，无法写入“%1”。").arg(name);
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return QStringLiteral("无法写入“%1”：文件夹不存在或没有写入权限。").arg(name);
+        case SQLITE_IOERR:
+            return QStringLiteral("写入“%1”时出错：%2").arg(name, engineMessage);
+        default:
+            return QStringLiteral("写入“%1”失败：%2").arg(name, engineMessage);
+    }
+}
+
+// A name in the target's folder, hidden, that no final name can take.
+QString temporaryNameFor(const QString& target) {
+    const QFileInfo info(target);
+    return info.dir().filePath(
+        QStringLiteral(".%1.%2.tmp")
+            .arg(info.fileName())
+            .arg(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 0, 16));
+}
+
+void removeFile(const QString& path) { QFile::remove(path); }
+
+void checkPages(sqlite3* db, const QString& what) {
+    // quick_check reads and decrypts every page and checks every b-tree; the
+    // full integrity_check also matches each index against its table, which
+    // takes twenty times longer on a large file and adds nothing for a
+    // page-for-page copy.
+    const QString result = engine::scalar(db, QStringLiteral("PRAGMA quick_check"));
+    if (result != QLatin1String("ok"))
+        throw StoreError(QStringLiteral("%1未通过完整性检查：%2").arg(what, result),
+                         SQLITE_CORRUPT);
+}
+
+class Handle {
+public:
+    explicit Handle(sqlite3* db) : db_(db) {}
+    ~Handle() { engine::close(db_); }
+    sqlite3* get() const { return db_; }
+    sqlite3* release() { return std::exchange(db_, nullptr); }
+    void close() {
+        engine::close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_;
+};
+
+}  // namespace
+
+QString defaultFileName(const QDateTime& when) {
+    return QStringLiteral("Corvane备份-%1.%2")
+        .arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss")), QString::fromUtf16(kSuffix));
+}
+
+void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
+                  WorkProgress* progress) {
+    const QString temporary = temporaryNameFor(target);
+    try {
+        sqlite3* opened = nullptr;
+        try {
+            opened = engine::openKeyed(temporary, key, false);
+        } catch (const StoreError& e) {
+            throw StoreError(fileError(target, e.code(), e.message()), e.code());
+        }
+        Handle destination(opened);
+        // A scratch file needs no journal: it takes its name only when whole.
+        engine::exec(destination.get(), QStringLiteral("PRAGMA journal_mode = OFF"));
+        engine::exec(destination.get(), QStringLiteral("PRAGMA synchronous = OFF"));
+
+        sqlite3_backup* copy = sqlite3_backup_init(destination.get(), "main", source, "main");
+        if (!copy)
+            throw StoreError(QString::fromUtf8(sqlite3_errmsg(destination.get())),
+                             sqlite3_errcode(destination.get()));
+        int rc = SQLITE_OK;
+        while (true) {
+            rc = sqlite3_backup_step(copy, kPagesPerStep);
+            if (progress) {
+                const int total = sqlite3_backup_pagecount(copy);
+                const int left = sqlite3_backup_remaining(copy);
+                if (total > 0)
+                    progress->setPermille(static_cast<int>(900LL * (total - left) / total));
+                if (progress->cancelled()) break;
+            }
+            if (rc == SQLITE_DONE) break;
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                QThread::msleep(5);  // another connection is writing: let it finish
+                continue;
+            }
+            if (rc != SQLITE_OK) break;
+        }
+        const int finish = sqlite3_backup_finish(copy);
+        if (progress && progress->cancelled())
+            throw StoreError(QStringLiteral("已取消。"), SQLITE_INTERRUPT);
+        if (rc != SQLITE_DONE || finish != SQLITE_OK) {
+            const int code = sqlite3_errcode(destination.get());
+            throw StoreError(
+                fileError(target, code, QString::fromUtf8(sqlite3_errmsg(destination.get()))),
+                code);
+        }
+        destination.close();
+
+        // Read back from the disk, not from the cache that wrote it.
+        Handle check(engine::openKeyed(temporary, key, true));
+        checkPages(check.get(), QStringLiteral("新写入的文件"));
+        check.close();
+        if (progress) progress->setPermille(980);
+
+        engine::syncFile(temporary);
+        if (::rename(QFile::encodeName(temporary).constData(),
+                     QFile::encodeName(target).constData()) != 0)
+            throw StoreError(
+                fileError(target, SQLITE_CANTOPEN, QString::fromLocal8Bit(strerror(errno))));
+        engine::syncFolder(QFileInfo(target).absolutePath());
+        if (progress) progress->setPermille(1000);
+    } catch (...) {
+        removeFile(temporary);
+        throw;
+    }
+}
+
+void writeBackup(const QString& databaseFile, const QString& databasePassword,
+                 const QString& target, const QString& backupPassword, WorkProgress* progress) {
+    Connection source(QStringLiteral("BackupSource"));
+    configureConnection(source, databaseFile, databasePassword);
+    copyDatabase(source.handle(), target, backupPassword.toUtf8(), progress);
+}
+
+sqlite3* openChecked(const QString& file, const QByteArray& key) {
+    const QString notBackup =
+        QStringLiteral("“%1”不是 Corvane 的备份文件。").arg(QDir::toNativeSeparators(file));
+    QFile raw(file);
+    if (!raw.open(QIODevice::ReadOnly))
+        throw StoreError(QStringLiteral("无法打开“%1”：%2")
+                             .arg(QDir::toNativeSeparators(file), raw.errorString()));
+    const QByteArray head = raw.read(16);
+    const qint64 size = raw.size();
+    raw.close();
+    if (head.startsWith(QByteArrayLiteral("SQLite format 3")))
+        throw StoreError(notBackup + QStringLiteral("它是一个未加密的 SQLite 数据库。"),
+                         SQLITE_NOTADB);
+    if (size < 4096)
+        throw StoreError(notBackup + QStringLiteral("文件太小，可能不完整。"), SQLITE_NOTADB);
+    if (size % 4096 != 0)
+        throw StoreError(
+            QStringLiteral("备份文件“%1”已损坏：文件不完整。").arg(QDir::toNativeSeparators(file)),
+            SQLITE_CORRUPT);
+
+    sqlite3* db = nullptr;
+    try {
+        db = engine::openKeyed(file, key, true);
+    } catch (const StoreError& e) {
+        if (e.code() == SQLITE_NOTADB)
+            throw StoreError(QStringLiteral("密码不正确，或者“%1”不是 Corvane 的备份文件。")
+                                 .arg(QDir::toNativeSeparators(file)),
+                             SQLITE_NOTADB);
+        throw StoreError(QStringLiteral("无法读取备份文件“%1”：%2")
+                             .arg(QDir::toNativeSeparators(file), e.message()),
+                         e.code());
+    }
+    Handle handle(db);
+    try {
+        // The file's own page count must match its length: a cut file fails here.
+        const qint64 pages = engine::scalar(db, QStringLiteral("PRAGMA page_count")).toLongLong();
+        if (pages * 4096 != size) throw StoreError(QStringLiteral("文件不完整"), SQLITE_CORRUPT);
+        checkPages(db, QStringLiteral("备份文件"));
+    } catch (const StoreError& e) {
+        throw StoreError(QStringLiteral("备份文件“%1”已损坏：%2")
+                             .arg(QDir::toNativeSeparators(file), e.message()),
+                         SQLITE_CORRUPT);
+    }
+    const QStringList needed[] = {
+        {QStringLiteral("MyTable"), QStringLiteral("序号"), QStringLiteral("客户名称"),
+         QStringLiteral("联系人"), QStringLiteral("联系方式"), QStringLiteral("职位"),
+         QStringLiteral("客户渠道"), QStringLiteral("类型"), QStringLiteral("企业类别"),
+         QStringLiteral("行业类别"), QStringLiteral("编辑时间"), QStringLiteral("级别"),
+         QStringLiteral("备注")},
+        {QStringLiteral("MyTable_Admin"), QStringLiteral("序号"), QStringLiteral("用户名"),
+         QStringLiteral("密码"), QStringLiteral("登录时间")},
+    };
+    for (const QStringList& table : needed) {
+        QStringList columns;
+        engine::Stmt info(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(table.first()));
+        while (info.step()) columns << info.text(1);
+        for (qsizetype i = 1; i < table.size(); ++i) {
+            if (!columns.contains(table[i]))
+                throw StoreError(
+                    notBackup + QStringLiteral("其中没有 Corvane 的客户表和管理员表。"),
+                    SQLITE_NOTADB);
+        }
+    }
+    return handle.release();
+}
+
+qint64 customerCount(sqlite3* backupDb) {
+    return engine::scalar(backupDb, QStringLiteral("SELECT count(*) FROM MyTable")).toLongLong();
+}
+
+QString restoreBackup(const QString& backupFile, const QByteArray& backupKey,
+                      const QString& databaseFile, const QString& databasePassword,
+                      WorkProgress* progress) {
+    Handle backup(openChecked(backupFile, backupKey));
+    const QString restored = databaseFile + QStringLiteral(".恢复中");
+    removeFile(restored);
+    copyDatabase(backup.get(), restored, databasePassword.toUtf8(), progress);
+    backup.close();
+    try {
+        if (QFileInfo::exists(databaseFile + QStringLiteral("-journal")))
+            throw StoreError(
+                QStringLiteral("数据库还有未完成的修改（存在日志文件），请重新启动程序后再恢复。"));
+        QString kept;
+        if (QFileInfo::exists(databaseFile)) {
+            kept = databaseFile + QStringLiteral(".恢复前-") +
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            // A second name for the current file: at every moment the database
+            // name holds either the old file or the restored one.
+            if (::link(QFile::encodeName(databaseFile).constData(),
+                       QFile::encodeName(kept).constData()) != 0)
+                throw StoreError(QStringLiteral("无法保留当前数据库为“%1”：%2")
+                                     .arg(QDir::toNativeSeparators(kept),
+                                          QString::fromLocal8Bit(strerror(errno))));
+        }
+        if (::rename(QFile::encodeName(restored).constData(),
+                     QFile::encodeName(databaseFile).constData()) != 0)
+            throw StoreError(
+                fileError(databaseFile, SQLITE_CANTOPEN, QString::fromLocal8Bit(strerror(errno))));
+        engine::syncFolder(QFileInfo(databaseFile).absolutePath());
+        return kept;
+    } catch (...) {
+        removeFile(restored);
+        throw;
+    }
+}
+
+}  // namespace corvane::backup

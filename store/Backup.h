@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+struct sqlite3;
+
+namespace corvane {
+
+class WorkProgress;
+
+// Whole-file copies of the database: backups that open with a password of
+// their own (without Corvane.ini), and their restore. Every file is written
+// under a temporary name in its folder, checked, flushed to the disk and only
+// then renamed into place: a kill or a failure never leaves a half-written
+// file under the final name, and never touches the database. Failures throw
+// StoreError with a message for the user.
+namespace backup {
+
+// Suffix of backup files chosen by the user.
+inline constexpr char16_t kSuffix[] = u"cvbak";
+
+// "Corvane备份-yyyyMMdd-HHmmss.cvbak".
+QString defaultFileName(const QDateTime& when);
+
+// Copies the open database `source` (a consistent snapshot, made while the
+// program runs) into `target`, encrypted with `key`. `progress` covers the
+// copy and can stop it.
+void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
+                  WorkProgress* progress = nullptr);
+
+// 备份数据库: the database file, opened with its key, copied into `target`
+// encrypted with the backup password.
+void writeBackup(const QString& databaseFile, const QString& databasePassword,
+                 const QString& target, const QString& backupPassword,
+                 WorkProgress* progress = nullptr);
+
+// Opens a backup (or an automatic copy) with its password and checks that it
+// is a whole Corvane database: its pages, the customer and administrator
+// tables and their columns. Refuses a wrong password, a damaged or truncated
+// file, a plain database and another program's database, each with its own
+// message. The caller closes the returned handle (engine::close).
+sqlite3* openChecked(const QString& file, const QByteArray& key);
+// The number of customer records of an opened backup.
+qint64 customerCount(sqlite3* backupDb);
+
+// 从备份恢复: checks the backup, writes its data beside the database encrypted
+// with the database password, keeps the current database as
+// "SQLiteTest.sdb.恢复前-yyyyMMdd-HHmmss" and puts the restored file in its
+// place. Every connection to the database must be closed. Returns the name
+// under which the former database was kept (empty when there was none).
+QString restoreBackup(const QString& backupFile, const QByteArray& backupKey,
+                      const QString& databaseFile, const QString& databasePassword,
+                      WorkProgress* progress = nullptr);
+
+}  // namespace backup
+}  // namespace corvane

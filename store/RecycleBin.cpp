@@ -1,0 +1,128 @@
+#include "RecycleBin.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+#include "Connection.h"
+#include "StoreTransaction.h"
+
+namespace corvane::recyclebin {
+
+namespace {
+
+bool tableExists(Connection& connection) {
+    return connection
+               .execSQLScalar(
+                   QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+                                  "name='MyTable_RecycleBin'"))
+               .value_or(QString()) != QLatin1String("0");
+}
+
+}  // namespace
+
+QString deletionTime() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void ensureTable(Connection& connection) { connection.execSQL(kCreateTable); }
+
+qint64 count(Connection& connection) {
+    if (!tableExists(connection)) return 0;
+    return connection.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable_RecycleBin"))
+        .value_or(QString())
+        .toLongLong();
+}
+
+QList<qint64> keysNewestFirst(Connection& connection) {
+    QList<qint64> keys;
+    if (!tableExists(connection)) return keys;
+    Statement select(
+        connection,
+        QStringLiteral("SELECT 回收序号 FROM MyTable_RecycleBin ORDER BY 回收序号 DESC"));
+    while (select.step()) keys.append(select.int64(0));
+    return keys;
+}
+
+QStringList displayColumns() {
+    return QStringList{QStringLiteral("删除时间")} + kCustomerColumns.split(QLatin1Char(','));
+}
+
+QList<QStringList> rows(Connection& connection, const QList<qint64>& binKeys) {
+    QList<QStringList> result;
+    Statement select(connection,
+                     QStringLiteral("SELECT 删除时间,%1 FROM MyTable_RecycleBin WHERE 回收序号=?")
+                         .arg(kCustomerColumns));
+    const int columns = static_cast<int>(displayColumns().size());
+    for (qint64 key : binKeys) {
+        select.bindInt64(1, key);
+        QStringList row;
+        if (select.step())
+            for (int c = 0; c < columns; ++c) row << select.text(c);
+        select.reset();
+        result << row;
+    }
+    return result;
+}
+
+RestoreResult restore(Connection& connection, const QList<qint64>& binKeys) {
+    QList<qint64> keys = binKeys;
+    std::sort(keys.begin(), keys.end());  // oldest deletion first
+    RestoreResult result;
+    StoreTransaction transaction(connection);
+    Statement oldKey(connection,
+                     QStringLiteral("SELECT 序号 FROM MyTable_RecycleBin WHERE 回收序号=?"));
+    Statement taken(connection, QStringLiteral("SELECT 1 FROM MyTable WHERE 序号=?"));
+    Statement withOwnKey(connection,
+                         QStringLiteral("INSERT INTO MyTable(%1) SELECT %1 FROM MyTable_RecycleBin "
+                                        "WHERE 回收序号=?")
+                             .arg(kCustomerColumns));
+    Statement withNewKey(connection,
+                         QStringLiteral("INSERT INTO MyTable(%1) SELECT %1 FROM MyTable_RecycleBin "
+                                        "WHERE 回收序号=?")
+                             .arg(kCustomerFields));
+    Statement remove(connection, QStringLiteral("DELETE FROM MyTable_RecycleBin WHERE 回收序号=?"));
+    for (qint64 key : keys) {
+        oldKey.bindInt64(1, key);
+        const bool found = oldKey.step();
+        const bool hasKey = found && !oldKey.isNull(0);
+        const qint64 customerKey = hasKey ? oldKey.int64(0) : 0;
+        oldKey.reset();
+        if (!found) continue;
+        bool free = hasKey;
+        if (hasKey) {
+            taken.bindInt64(1, customerKey);
+            free = !taken.step();
+            taken.reset();
+        }
+        Statement& insert = free ? withOwnKey : withNewKey;
+        insert.bindInt64(1, key);
+        insert.step();
+        insert.reset();
+        remove.bindInt64(1, key);
+        remove.step();
+        remove.reset();
+        ++result.restored;
+        if (!free) ++result.renumbered;
+    }
+    transaction.commit();
+    return result;
+}
+
+void purge(Connection& connection, const QList<qint64>& binKeys) {
+    StoreTransaction transaction(connection);
+    Statement remove(connection, QStringLiteral("DELETE FROM MyTable_RecycleBin WHERE 回收序号=?"));
+    for (qint64 key : binKeys) {
+        remove.bindInt64(1, key);
+        remove.step();
+        remove.reset();
+    }
+    transaction.commit();
+}
+
+void empty(Connection& connection) {
+    if (!tableExists(connection)) return;
+    // Without a condition the engine drops the table's pages at once.
+    connection.execSQL(QStringLiteral("DELETE FROM MyTable_RecycleBin"));
+}
+
+}  // namespace corvane::recyclebin

@@ -1,0 +1,54 @@
+#include "SafetyFixture.h"
+
+#include <QDate>
+
+#include "Connection.h"
+#include "Database.h"
+#include "EngineCalls.h"
+
+namespace corvane::test {
+
+void createCustomerDatabase(const QString& file, int records, const QString& key) {
+    Connection c;
+    configureConnection(c, file, key);
+    createDatabase(c, QStringLiteral("admin-hash"), QDate(2026, 12, 1));
+    c.execSQL(QStringLiteral("BEGIN"));
+    Statement insert(c, QStringLiteral("INSERT INTO MyTable(客户名称,联系人,联系方式,类型,备注) "
+                                       "VALUES(?,?,?,?,?)"));
+    const QStringList types{QStringLiteral("跟进中"), QStringLiteral("未成交"),
+                            QStringLiteral("已成交")};
+    for (int i = 1; i <= records; ++i) {
+        insert.bindTexts({QStringLiteral("客户%1").arg(i), QStringLiteral("联系人%1").arg(i % 97),
+                          QStringLiteral("0%1").arg(13800000000LL + i), types[i % 3],
+                          QStringLiteral("备注 %1").arg(i)});
+        insert.step();
+        insert.reset();
+    }
+    c.execSQL(QStringLiteral("COMMIT"));
+}
+
+QStringList customerRows(Connection& connection) {
+    QStringList rows;
+    Statement select(connection, QStringLiteral("SELECT * FROM MyTable ORDER BY 序号"));
+    while (select.step()) {
+        QStringList fields;
+        for (int i = 0; i < select.columnCount(); ++i) fields << select.text(i);
+        rows << fields.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList customerRows(const QString& file, const QString& key) {
+    Connection c(QStringLiteral("Check"));
+    configureConnection(c, file, key);
+    return customerRows(c);
+}
+
+QString integrityOf(const QString& file, const QString& key) {
+    sqlite3* db = engine::openKeyed(file, key.toUtf8(), true);
+    const QString result = engine::scalar(db, QStringLiteral("PRAGMA integrity_check"));
+    engine::close(db);
+    return result;
+}
+
+}  // namespace corvane::test
