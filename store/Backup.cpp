@@ -188,6 +188,10 @@ sqlite3* openChecked(const QString& file, const QByteArray& key) {
             throw StoreError(QStringLiteral("密码不正确，或者“%1”不是 Corvane 的备份文件。")
                                  .arg(QDir::toNativeSeparators(file)),
                              SQLITE_NOTADB);
+        if (e.code() == SQLITE_CORRUPT)
+            throw StoreError(QStringLiteral("备份文件“%1”已损坏：%2")
+                                 .arg(QDir::toNativeSeparators(file), e.message()),
+                             SQLITE_CORRUPT);
         throw StoreError(QStringLiteral("无法读取备份文件“%1”：%2")
                              .arg(QDir::toNativeSeparators(file), e.message()),
                          e.code());

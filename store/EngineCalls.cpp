@@ -40,14 +40,15 @@ sqlite3* openKeyed(const QString& path, const QByteArray& key, bool readOnly) {
         (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
         SQLITE_OPEN_PRIVATECACHE;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(db, 0);
+    if (rc == SQLITE_OK) sqlite3_extended_result_codes(db, 0);
+    // An empty key opens a plain file (only tests make those).
+    if (rc == SQLITE_OK && !key.isEmpty()) {
         rc = sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
     }
-    for (const char* pragma :
-         {"PRAGMA cipher_page_size = 4096", "PRAGMA locking_mode = EXCLUSIVE"}) {
-        if (rc == SQLITE_OK) rc = sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
-    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
