@@ -15,6 +15,7 @@
 #include "CustomerListModel.h"
 #include "GridColumns.h"
 #include "Query.h"
+#include "SafetyCommands.h"
 #include "TextLengthLimits.h"
 #include "WindowSettings.h"
 
@@ -38,6 +39,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     customerFilter_ = new CustomerFilter(
         filterBox_, grid_, customerList_, &customerConnection_,
         [this](int panel, const QString& text) { setPanelText(panel, text); }, this);
+    safety_ = new SafetyCommands(this);
 
     pages_->setCurrentIndex(0);
     // Typing starts in the customer's name once the window is active.

@@ -32,6 +32,7 @@ class CustomerFilter;
 class CustomerListModel;
 class GridColumns;
 class Query;
+class SafetyCommands;
 class SaveDialog;
 
 // The main window: the editing panel, the button bar, the customer grid, the
@@ -149,6 +150,8 @@ public:
     CustomerListModel* adminModel() const { return adminModel_; }
     // The filter box and the column sort of the grid.
     CustomerFilter* customerFilter() const { return customerFilter_; }
+    // The recycle bin, backups and restore (工具 menu).
+    SafetyCommands* safetyCommands() const { return safety_; }
 
 public slots:
     void startUp();
@@ -334,6 +337,7 @@ private:
 
     QString siteHost_;
     QString contactLink_;
+    SafetyCommands* safety_ = nullptr;
 
     QPointer<QPushButton> defaultButton_;
     int wheelAngle_ = 0;  // wheel turn not yet worth a whole row

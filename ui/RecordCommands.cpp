@@ -10,6 +10,7 @@
 #include "FollowUps.h"
 #include "MainWindow.h"
 #include "Query.h"
+#include "SafetyCommands.h"
 #include "SearchIndex.h"
 
 namespace corvane {
@@ -86,9 +87,11 @@ void MainWindow::editCustomer() {
 void MainWindow::deleteSelectedCustomer() {
     const QString key = customerList_->fieldText(QStringLiteral("序号"));
     const Query::ChangeNote note = customerList_->noteChange(Query::Change::Delete, key);
-    customerConnection_.execSQL(customerchanges::kDeleteOnePrefix + key);
+    // Into the recycle bin, with the same delete statement.
+    safety_->deleteSelected(key);
     followups::removeForCustomer(customerConnection_, key.toLongLong());
     refreshAfterChange(note);
+    setPanelText(1, SafetyCommands::movedToBinText());
 }
 
 void MainWindow::deleteAllCustomers() {
@@ -96,11 +99,11 @@ void MainWindow::deleteAllCustomers() {
         messageBox(this, QStringLiteral("你确定要删除所有数据吗？"), QStringLiteral("信息提示"),
                    BoxIcon::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer != QMessageBox::Ok) return;
-    // The search index is emptied once instead of record by record.
-    search::withIndexCleared(customerConnection_,
-                             [this] { customerConnection_.execSQL(customerchanges::kDeleteAll); });
+    // Into the recycle bin, with the same delete statement.
+    if (!safety_->deleteAll()) return;
     followups::removeAll(customerConnection_);
     refreshAfterChange();
+    setPanelText(1, SafetyCommands::movedToBinText());
 }
 
 }  // namespace corvane

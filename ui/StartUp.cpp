@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AdminPassword.h"
+#include "SafetyCommands.h"
 #include "CustomerList.h"
 #include "Database.h"
 #include "Dialogs.h"
@@ -107,6 +108,7 @@ void MainWindow::startUp() {
         // Files made before follow-ups were kept get their table here; then
         // panel 1 says who is due today.
         if (customerList_->isOpen()) guarded([this] { showDueNotice(); });
+        safety_->startAutomaticCopy();
         return;
     }
 

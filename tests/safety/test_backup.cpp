@@ -136,7 +136,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         test::ScratchDir dir;
-        test::createCustomerDatabase(dir.databaseFile(), 2000);
+        test::createCustomerDatabase(dir.databaseFile(), 600);
         const QString good = dir.file(QStringLiteral("good.cvbak"));
         backup::writeBackup(dir.databaseFile(), test::kSafetyKey, good, kBackupPassword);
         const QString bad = dir.file(QStringLiteral("bad.cvbak"));

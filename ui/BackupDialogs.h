@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace corvane {
+
+// 备份数据库: the backup file (a name with the date and time, in the folder
+// last used) and the backup password, typed twice, masked, at least 8
+// characters. 确定 only closes the dialog when all of that holds.
+class BackupDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumPassword = 8;
+
+    BackupDialog(const QString& initialFile, QWidget* parent = nullptr);
+
+    QString file() const;
+    QString password() const;
+
+    void accept() override;
+
+private:
+    void browse();
+
+    QLineEdit* file_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QLineEdit* repeat_ = nullptr;
+    QLabel* problem_ = nullptr;
+};
+
+// 从备份恢复: a backup file and its password, or one of the automatic copies,
+// which need no password.
+class RestoreDialog : public QDialog {
+    Q_OBJECT
+public:
+    RestoreDialog(const QStringList& automaticCopies, const QString& initialFolder,
+                  QWidget* parent = nullptr);
+
+    QString file() const;
+    QString password() const;
+    // True when the chosen file is one of the automatic copies.
+    bool automaticCopyChosen() const;
+
+    void accept() override;
+
+private:
+    void browse();
+    void copyChosen();
+
+    QListWidget* copies_ = nullptr;
+    QLineEdit* file_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QLabel* problem_ = nullptr;
+    QString folder_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,220 @@
+#include "SafetyCommands.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSettings>
+#include <QThread>
+
+#include "AutoBackup.h"
+#include "BackgroundWork.h"
+#include "Backup.h"
+#include "BackupDialogs.h"
+#include "Connection.h"
+#include "CustomerDeletion.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "Error.h"
+#include "ErrorHandler.h"
+#include "MainWindow.h"
+#include "ModalScript.h"
+#include "Query.h"
+#include "RecycleBinDialog.h"
+#include "SearchIndex.h"
+#include "SessionValues.h"
+#include "Settings.h"
+#include "WorkProgress.h"
+
+namespace corvane {
+
+namespace {
+
+const QString kLastFolderKey = QStringLiteral("LastBackupFolder");
+
+QAction* addItem(QMenu* menu, const char* name, const QString& caption) {
+    auto* action = new QAction(caption, menu);
+    action->setObjectName(QString::fromLatin1(name));
+    menu->addAction(action);
+    return action;
+}
+
+}  // namespace
+
+SafetyCommands::SafetyCommands(MainWindow* window) : QObject(window), window_(window) {
+    setObjectName(QStringLiteral("safetyCommands"));
+    QMenu* tools = window_->control<QMenu>(QStringLiteral("N9"));
+    binAction_ = addItem(tools, "recycleBinAction", QStringLiteral("回收站…"));
+    backupAction_ = addItem(tools, "backupAction", QStringLiteral("备份数据库…"));
+    restoreAction_ = addItem(tools, "restoreAction", QStringLiteral("从备份恢复…"));
+    connect(binAction_, &QAction::triggered, this,
+            [this] { guarded([this] { openRecycleBin(); }); });
+    connect(backupAction_, &QAction::triggered, this,
+            [this] { guarded([this] { backupDatabase(); }); });
+    connect(restoreAction_, &QAction::triggered, this,
+            [this] { guarded([this] { restoreFromBackup(); }); });
+}
+
+SafetyCommands::~SafetyCommands() {
+    if (!copyThread_) return;
+    copyProgress_->cancel();
+    copyThread_->wait();
+}
+
+QString SafetyCommands::movedToBinText() {
+    return QStringLiteral("已移到回收站，可在 工具 → 回收站 恢复");
+}
+
+QString SafetyCommands::databaseFile() const { return sessionValues().DatabaseFile; }
+
+QString SafetyCommands::databasePassword() const { return sessionValues().DatabasePassword; }
+
+void SafetyCommands::deleteSelected(const QString& keyText) {
+    deleteCustomer(window_->customerConnection(), keyText);
+}
+
+bool SafetyCommands::deleteAll() {
+    // A copy being written reads the schema between its steps: changing the
+    // indexes meanwhile would find it locked.
+    waitForAutomaticCopy();
+    // On the window's connection, whose search index is emptied once instead
+    // of record by record around it.
+    Connection& connection = window_->customerConnection();
+    search::withIndexCleared(connection,
+                             [&connection] { deleteAllCustomers(connection.handle()); });
+    return true;
+}
+
+void SafetyCommands::openRecycleBin() {
+    RecycleBinDialog dialog(window_->customerConnection(), window_);
+    connect(&dialog, &RecycleBinDialog::restored, this, [this] {
+        if (window_->customerList()->isOpen()) window_->customerList()->refresh();
+    });
+    ModalScript::execDialog(dialog);
+}
+
+QString SafetyCommands::lastBackupFolder() const {
+    const QSettings ini(Settings::iniPath(), QSettings::IniFormat);
+    const QString folder = ini.value(kLastFolderKey).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void SafetyCommands::rememberBackupFolder(const QString& file) {
+    QSettings ini(Settings::iniPath(), QSettings::IniFormat);
+    ini.setValue(kLastFolderKey, QFileInfo(file).absolutePath());
+}
+
+void SafetyCommands::backupDatabase() {
+    BackupDialog dialog(
+        QDir(lastBackupFolder()).filePath(backup::defaultFileName(QDateTime::currentDateTime())),
+        window_);
+    if (ModalScript::execDialog(dialog) != QDialog::Accepted) return;
+    const QString target = dialog.file();
+    const QString password = dialog.password();
+    const QString file = databaseFile();
+    const QString key = databasePassword();
+    try {
+        const bool done = runInBackground(
+            window_, QStringLiteral("正在备份数据库…"), [&](WorkProgress& progress) {
+                backup::writeBackup(file, key, target, password, &progress);
+            });
+        if (!done) return;
+    } catch (const Error& e) {
+        showErrorMessage(QStringLiteral("备份失败：") + e.message());
+        return;
+    }
+    rememberBackupFolder(target);
+    showMessage(QStringLiteral("已备份到“%1”。请牢记备份密码：没有它无法恢复这个备份。")
+                    .arg(QDir::toNativeSeparators(target)));
+}
+
+void SafetyCommands::relistAfterRestore() { window_->refreshList(); }
+
+void SafetyCommands::restoreFromBackup() {
+    const QString file = databaseFile();
+    RestoreDialog dialog(autobackup::copies(autobackup::folderFor(file)), lastBackupFolder(),
+                         window_);
+    if (ModalScript::execDialog(dialog) != QDialog::Accepted) return;
+    const QString source = dialog.file();
+    const QString password = dialog.automaticCopyChosen() ? databasePassword() : dialog.password();
+    const auto answer = messageBox(
+        window_,
+        QStringLiteral(
+            "恢复会用“%1”中的数据替换当前的全部数据。\n当前数据库将保留为"
+            "“SQLiteTest.sdb.恢复前-日期-时间”。\n恢复后，管理密码为备份中的管理密码。\n\n"
+            "要开始恢复吗？")
+            .arg(QDir::toNativeSeparators(source)),
+        QStringLiteral("从备份恢复"), BoxIcon::Question, QMessageBox::Ok | QMessageBox::Cancel,
+        QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok) return;
+
+    // Nothing may hold the file while it is replaced.
+    waitForAutomaticCopy(true);
+    window_->customerList()->close();
+    window_->adminList()->close();
+    window_->customerConnection().close();
+    window_->adminConnection().close();
+    const QString key = databasePassword();
+    QString kept;
+    try {
+        const bool done = runInBackground(
+            window_, QStringLiteral("正在从备份恢复…"), [&](WorkProgress& progress) {
+                kept = backup::restoreBackup(source, password.toUtf8(), file, key, &progress);
+            });
+        if (!done) {
+            relistAfterRestore();
+            return;
+        }
+    } catch (const Error& e) {
+        showErrorMessage(QStringLiteral("恢复失败，数据库没有改变：") + e.message());
+        relistAfterRestore();
+        return;
+    }
+    if (!dialog.automaticCopyChosen()) rememberBackupFolder(source);
+    relistAfterRestore();
+    showMessage(
+        QStringLiteral("已从备份恢复。原来的数据库保留为“%1”。").arg(QFileInfo(kept).fileName()));
+}
+
+void SafetyCommands::startAutomaticCopy() {
+    if (copyThread_) return;
+    const QString file = databaseFile();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!autobackup::isDue(file, now)) return;
+    const QString key = databasePassword();
+    copyProgress_ = std::make_unique<WorkProgress>();
+    copyPath_.clear();
+    copyError_.clear();
+    copyThread_.reset(QThread::create([this, file, key, now] {
+        try {
+            copyPath_ = autobackup::writeCopy(file, key, now, copyProgress_.get());
+        } catch (const Error& e) {
+            copyError_ = e.message();
+        }
+    }));
+    connect(copyThread_.get(), &QThread::finished, this, [this] {
+        if (!copyThread_) return;
+        copyThread_->wait();
+        copyThread_.reset();
+        if (!copyError_.isEmpty() && !copyProgress_->cancelled())
+            window_->setPanelText(1, QStringLiteral("自动备份失败：") + copyError_);
+        emit automaticCopyFinished(copyPath_, copyError_);
+    });
+    copyThread_->start(QThread::LowPriority);
+}
+
+bool SafetyCommands::automaticCopyRunning() const { return copyThread_ != nullptr; }
+
+void SafetyCommands::waitForAutomaticCopy(bool stop) {
+    if (!copyThread_) return;
+    if (stop) copyProgress_->cancel();
+    copyThread_->wait();
+    QThread* finished = copyThread_.release();
+    finished->deleteLater();
+    if (!copyError_.isEmpty() && !stop)
+        window_->setPanelText(1, QStringLiteral("自动备份失败：") + copyError_);
+    emit automaticCopyFinished(copyPath_, copyError_);
+}
+
+}  // namespace corvane

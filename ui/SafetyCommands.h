@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QAction;
+class QThread;
+
+namespace corvane {
+
+class MainWindow;
+class WorkProgress;
+
+// The safety net of the customer list, under 工具: the recycle bin, backups
+// with a password of their own, restore, and the automatic daily copies
+// written after a log-in. The deletions of the window go through here too,
+// so that every deleted record lands in the bin.
+class SafetyCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit SafetyCommands(MainWindow* window);
+    ~SafetyCommands() override;
+
+    // 删除选中信息: the record of the key goes into the bin.
+    void deleteSelected(const QString& keyText);
+    // 删除数据库所有信息, after the question: every record goes into the bin,
+    // with a progress dialog past half a second. False when the user stopped
+    // it (nothing changed).
+    bool deleteAll();
+
+    // After a log-in: writes an automatic copy in the background when the
+    // newest one is more than a day old.
+    void startAutomaticCopy();
+    bool automaticCopyRunning() const;
+    // Waits for a running automatic copy; with `stop`, asks it to stop first.
+    void waitForAutomaticCopy(bool stop = false);
+
+    static QString movedToBinText();
+
+public slots:
+    void openRecycleBin();
+    void backupDatabase();
+    void restoreFromBackup();
+
+signals:
+    // The automatic copy ended: the new copy's path, or an error message.
+    void automaticCopyFinished(const QString& path, const QString& error);
+
+private:
+    QString databaseFile() const;
+    QString databasePassword() const;
+    QString lastBackupFolder() const;
+    void rememberBackupFolder(const QString& file);
+    void relistAfterRestore();
+
+    MainWindow* window_;
+    QAction* binAction_ = nullptr;
+    QAction* backupAction_ = nullptr;
+    QAction* restoreAction_ = nullptr;
+    std::unique_ptr<QThread> copyThread_;
+    std::unique_ptr<WorkProgress> copyProgress_;
+    QString copyPath_;
+    QString copyError_;
+};
+
+}  // namespace corvane
