@@ -143,10 +143,11 @@ private slots:
         expect(QStringLiteral("共4"), QStringLiteral("全部客户"));
         w.form->customerList()->setRecNo(0);
         w.form->control<QAction>("N4")->trigger();
-        expect(QStringLiteral("共3"), QStringLiteral("全部客户"));
+        // A deletion says instead where the records went.
+        expect(QStringLiteral("共3"), QStringLiteral("已移到回收站，可在 工具 → 回收站 恢复"));
         ModalScript::queueButton(QMessageBox::Ok);
         w.form->control<QAction>("N14")->trigger();
-        expect(QStringLiteral("共0"), QStringLiteral("全部客户"));
+        expect(QStringLiteral("共0"), QStringLiteral("已移到回收站，可在 工具 → 回收站 恢复"));
     }
 
     void enterOrSpaceOnTheGridLoadsTheCurrentRow_data() {
