@@ -45,7 +45,8 @@ QStringList customerRows(const QString& file, const QString& key) {
 }
 
 QString integrityOf(const QString& file, const QString& key) {
-    sqlite3* db = engine::openKeyed(file, key.toUtf8(), true);
+    // Writable: a hot journal left by a kill is rolled back first.
+    sqlite3* db = engine::openKeyed(file, key.toUtf8(), false);
     const QString result = engine::scalar(db, QStringLiteral("PRAGMA integrity_check"));
     engine::close(db);
     return result;
