@@ -30,6 +30,7 @@ using namespace corvane::bench;
 namespace corvane::bench {
 void runStatisticsSection(BenchContext& context);  // StatisticsSection.cpp
 void runSearchSection(BenchContext& context);      // SearchSection.cpp
+void runSafetySection(BenchContext& context);      // SafetySection.cpp
 }  // namespace corvane::bench
 
 namespace {
@@ -40,6 +41,7 @@ const Section kSections[] = {
     {"customer list", runListSection},           {"spreadsheet export", runExportSection},
     {"customer overview", runStatisticsSection}, {"filter and sort", runSearchSection},
     {"maintenance", runMaintenanceSection},
+    {"safety net", runSafetySection},
 };
 
 const char kDatabasePassword[] = "807392";

@@ -1,0 +1,69 @@
+// The safety net on large files: a backup with its own password, its restore
+// over the database, and 删除数据库所有信息 moving every record into the recycle
+// bin (one transaction, the indexes dropped and rebuilt around the delete
+// statement). Each time is set against R, the raw read of all records.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "Backup.h"
+#include "BenchContext.h"
+#include "Connection.h"
+#include "CustomerDeletion.h"
+#include "CustomerList.h"
+#include "Database.h"
+#include "Measure.h"
+
+namespace corvane::bench {
+
+namespace {
+
+const QString kTable = QStringLiteral("Safety net against R (all records)");
+const QString kBackupPassword = QStringLiteral("bench-backup-password");
+
+}  // namespace
+
+void runSafetySection(BenchContext& c) {
+    const QString database = c.connection.databaseFile();
+    const QString key = c.connection.param(QStringLiteral("Password"));
+    QTemporaryDir scratch(QFileInfo(database).absolutePath() + QStringLiteral("/safety-XXXXXX"));
+    const QString backupFile = QDir(scratch.path()).filePath(QStringLiteral("bench.cvbak"));
+    const QString copy = QDir(scratch.path()).filePath(QStringLiteral("SQLiteTest.sdb"));
+    // The heavy steps rewrite the whole file: three runs are enough.
+    const int runs = std::min(c.runs, 3);
+
+    std::vector<double> raw, backups, restores, deletions;
+    for (int i = 0; i < runs; ++i) {
+        raw.push_back(rawRead(c.connection, customerlist::kAllRecords));
+        QFile::remove(backupFile);
+        backups.push_back(
+            secondsOf([&] { backup::writeBackup(database, key, backupFile, kBackupPassword); }));
+        restores.push_back(secondsOf(
+            [&] { backup::restoreBackup(backupFile, kBackupPassword.toUtf8(), copy, key); }));
+        for (const QString& name :
+             QDir(scratch.path()).entryList({QStringLiteral("SQLiteTest.sdb.*")}))
+            QFile::remove(QDir(scratch.path()).filePath(name));
+        // The restored copy is the database's twin: empty it into its bin.
+        Connection twin(QStringLiteral("BenchDeleteAll"));
+        configureConnection(twin, copy, key);
+        twin.open();
+        deletions.push_back(secondsOf([&] { deleteAllCustomers(twin.handle()); }));
+        twin.close();
+    }
+    const double r = median(raw);
+    c.results.add(kTable, QStringLiteral("R: raw read of all records"), c.records,
+                  formatSeconds(r));
+    c.results.add(kTable, QStringLiteral("备份数据库 (goal ≤ 3 R)"), c.records,
+                  formatAgainst(median(backups), r));
+    c.results.add(kTable, QStringLiteral("从备份恢复 (goal ≤ 3 R)"), c.records,
+                  formatAgainst(median(restores), r));
+    c.results.add(kTable, QStringLiteral("删除数据库所有信息 into the bin (goal ≤ 8 R)"), c.records,
+                  formatAgainst(median(deletions), r));
+    c.results.add(
+        kTable, QStringLiteral("backup file size"), c.records,
+        QStringLiteral("%1 MiB").arg(QFileInfo(backupFile).size() / 1048576.0, 0, 'f', 1));
+}
+
+}  // namespace corvane::bench
