@@ -69,6 +69,7 @@ RecycleBinDialog::RecycleBinDialog(Connection& connection, QWidget* parent)
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setTabKeyNavigation(false);  // Tab goes on to the buttons
     view_->verticalHeader()->setDefaultSectionSize(22);
     view_->horizontalHeader()->setDefaultSectionSize(110);
 
@@ -94,6 +95,9 @@ RecycleBinDialog::RecycleBinDialog(Connection& connection, QWidget* parent)
     layout->addWidget(summary_);
     layout->addWidget(view_);
     layout->addWidget(buttons);
+    // The newest deletion is the one most often put back.
+    if (model_->rowCount() > 0) view_->selectRow(0);
+    view_->setFocus();
     updateState();
 }
 
