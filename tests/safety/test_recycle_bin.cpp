@@ -160,6 +160,10 @@ private slots:
         Connection c;
         configureConnection(c, dir.databaseFile(), test::kSafetyKey);
         const QStringList before = test::customerRows(c);
+        const QString indexes = QStringLiteral(
+            "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master WHERE type='index' "
+            "AND tbl_name='MyTable' ORDER BY name)");
+        const QString indexesBefore = scalar(c, indexes);
         WorkProgress progress;
         progress.cancel();
 
@@ -167,9 +171,7 @@ private slots:
 
         QCOMPARE(test::customerRows(c), before);
         QCOMPARE(recyclebin::count(c), 0);
-        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' "
-                                          "AND tbl_name='MyTable' AND sql NOT NULL")),
-                 QStringLiteral("4"));
+        QCOMPARE(scalar(c, indexes), indexesBefore);
     }
 };
 
