@@ -1,5 +1,6 @@
 #include "Backup.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -90,6 +91,11 @@ QString defaultFileName(const QDateTime& when) {
 void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
                   WorkProgress* progress) {
     const QString temporary = temporaryNameFor(target);
+    // Created for its owner alone before the engine writes into it: a backup
+    // holds every customer, encrypted or not.
+    const int fd = ::open(QFile::encodeName(temporary).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
     try {
         sqlite3* opened = nullptr;
         try {

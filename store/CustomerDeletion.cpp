@@ -67,16 +67,20 @@ void runFollowed(sqlite3* db, const QString& sql, const QString& value, Statemen
 constexpr qint64 kCopyStepsPerRow = 32;
 constexpr qint64 kDeleteStepsPerRow = 9;
 
+// A savepoint rather than BEGIN: outside a transaction it is one, and inside
+// a caller's (one that pauses other upkeep around the deletion) it nests.
 class RawTransaction {
 public:
     explicit RawTransaction(sqlite3* db) : db_(db) {
-        engine::exec(db_, QStringLiteral("BEGIN IMMEDIATE"));
+        engine::exec(db_, QStringLiteral("SAVEPOINT delete_all_customers"));
     }
     ~RawTransaction() {
-        if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!open_) return;
+        sqlite3_exec(db_, "ROLLBACK TO delete_all_customers", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "RELEASE delete_all_customers", nullptr, nullptr, nullptr);
     }
     void commit() {
-        engine::exec(db_, QStringLiteral("COMMIT"));
+        engine::exec(db_, QStringLiteral("RELEASE delete_all_customers"));
         open_ = false;
     }
 

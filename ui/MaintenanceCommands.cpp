@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "Maintenance.h"
 #include "Query.h"
+#include "SafetyCommands.h"
 #include "Schema.h"
 #include "SessionValues.h"
 #include "Settings.h"
@@ -11,6 +12,8 @@
 namespace corvane {
 
 void MainWindow::compactDatabase() {
+    // An automatic copy being written would find the file locked.
+    safety_->waitForAutomaticCopy();
     // The list goes first: it must hold no statement on the connection. Then
     // every connection lets go of the file, which the compaction replaces;
     // they open the new one when next used.

@@ -21,6 +21,7 @@
 #include "FaultVfs.h"
 #include "PasswordRetryDelay.h"
 #include "ReplacingFile.h"
+#include "SafetyCommands.h"
 #include "Settings.h"
 #include "UiFixture.h"
 
@@ -118,6 +119,9 @@ Outcome runWithFault(const Command& command, int failAt, bool persistent) {
         ModalScript::queuePrompt(installation().initialPassword);
         MainWindow form;
         form.startUp();
+        // The log-in's automatic copy writes in the background: done first,
+        // so that the faults hit the command alone.
+        form.safetyCommands()->waitForAutomaticCopy();
         form.refreshList();
         ModalScript::boxes().clear();
         test::FaultVfs::arm(failAt > 0 ? failAt : 1 << 30, persistent);

@@ -70,6 +70,8 @@ private slots:
             messageOf([&] { backup::openChecked(target, test::kSafetyKey.toUtf8()); });
         QVERIFY2(wrong.contains(QStringLiteral("密码不正确")), qPrintable(wrong));
         QCOMPARE(leftovers(dir.path()).size(), 2);  // the database and the backup
+        QCOMPARE(QFileInfo(target).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
     }
 
     void restoreReplacesTheDatabaseAndKeepsTheFormerOne() {
