@@ -57,8 +57,17 @@ private:
     size_t size_ = 0;
 };
 
-quint64 keyHash(QChar kind, const QString& text) {
-    return qHash(QString(kind) + text, size_t(0x9E3779B97F4A7C15ULL));
+// The key's kind and text, hashed with the bits well mixed: the set probes
+// neighbouring slots, which clusters on hashes whose low bits repeat.
+quint64 keyHash(char16_t kind, const QString& text) {
+    quint64 h = 0xCBF29CE484222325ULL ^ kind;  // FNV-1a over the UTF-16 units
+    for (QChar c : text) h = (h ^ c.unicode()) * 0x100000001B3ULL;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
 }
 
 // Counts rows as the import with "skip duplicates" would treat them.
