@@ -12,6 +12,8 @@ struct State {
     QQueue<QMessageBox::StandardButton> buttons;
     QQueue<std::optional<QString>> promptAnswers;
     QQueue<std::optional<QString>> saveAnswers;
+    QQueue<std::optional<QString>> openAnswers;
+    QStringList openDialogs;
     QList<ModalScript::Box> boxes;
     QList<ModalScript::PromptCall> prompts;
     QStringList saveDialogs;
@@ -73,6 +75,22 @@ int ModalScript::execDialog(QDialog& dialog) {
     return actor(dialog);
 }
 
+void ModalScript::queueOpenFile(std::optional<QString> path) {
+    state().openAnswers.enqueue(std::move(path));
+}
+
+QStringList& ModalScript::openDialogs() { return state().openDialogs; }
+
+std::optional<QString> ModalScript::takeOpenFile(const QString& folder, const QStringList& filters) {
+    State& s = state();
+    s.openDialogs.append(folder + QLatin1Char('|') + filters.join(QLatin1String(";;")));
+    if (s.openAnswers.isEmpty()) {
+        ++s.unanswered;
+        return std::nullopt;
+    }
+    return s.openAnswers.dequeue();
+}
+
 QList<QUrl>& ModalScript::openedUrls() { return state().urls; }
 
 void ModalScript::setOpenUrlResult(bool ok) { state().openUrlResult = ok; }
@@ -118,7 +136,7 @@ bool ModalScript::recordOpenUrl(const QUrl& url) {
 int ModalScript::unusedAnswers() {
     const State& s = state();
     return static_cast<int>(s.buttons.size() + s.promptAnswers.size() + s.saveAnswers.size() +
-                            s.dialogActors.size());
+                            s.dialogActors.size() + s.openAnswers.size());
 }
 
 int ModalScript::unansweredQuestions() { return state().unanswered; }

@@ -58,6 +58,11 @@ public:
     // The window titles of the dialogs shown, in order.
     static QStringList& dialogs();
 
+    // The open dialog: a chosen path, or cancel (nullopt).
+    static void queueOpenFile(std::optional<QString> path);
+    // What the open dialog was opened with ("folder|filter;;filter...").
+    static QStringList& openDialogs();
+
     // Addresses handed to the desktop, and whether the desktop accepts them.
     static QList<QUrl>& openedUrls();
     static void setOpenUrlResult(bool ok);
@@ -72,6 +77,7 @@ public:
     // Shows a dialog modally, or hands it to the queued actor while a script
     // is active (Rejected when none is queued).
     static int execDialog(QDialog& dialog);
+    static std::optional<QString> takeOpenFile(const QString& folder, const QStringList& filters);
 
     // Answers queued but never used, and questions asked without an answer:
     // a test that ends with either is wrong.

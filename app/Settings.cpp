@@ -154,4 +154,20 @@ bool Settings::forgetInitialAdminPassword() {
     return ini.status() == QSettings::NoError;
 }
 
+QString Settings::lastImportFolder() {
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    return ini.value(QStringLiteral("Import/LastFolder")).toString();
+}
+
+void Settings::setLastImportFolder(const QString& folder) {
+    const QString path = iniPath();
+    const QFileInfo info(path);
+    if (!info.isFile() || !writableFile(info)) return;  // a convenience, never worth an error
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Import/LastFolder"), folder);
+    }
+    QFile::setPermissions(path, kOwnerOnly);  // the file holds the database key
+}
+
 }  // namespace corvane

@@ -35,6 +35,11 @@ public:
     // nothing: it leaves the file. A read-only file is left as it is.
     // Returns false when the value could not be removed.
     static bool forgetInitialAdminPassword();
+
+    // The folder the user last imported customers from (section [Import]);
+    // empty when none was remembered.
+    static QString lastImportFolder();
+    static void setLastImportFolder(const QString& folder);
 };
 
 }  // namespace corvane

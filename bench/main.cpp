@@ -31,6 +31,7 @@ namespace corvane::bench {
 void runStatisticsSection(BenchContext& context);  // StatisticsSection.cpp
 void runSearchSection(BenchContext& context);      // SearchSection.cpp
 void runSafetySection(BenchContext& context);      // SafetySection.cpp
+void runImportSection(BenchContext& context);      // ImportSection.cpp
 }  // namespace corvane::bench
 
 namespace {
@@ -42,6 +43,7 @@ const Section kSections[] = {
     {"customer overview", runStatisticsSection}, {"filter and sort", runSearchSection},
     {"maintenance", runMaintenanceSection},
     {"safety net", runSafetySection},
+    {"import", runImportSection},
 };
 
 const char kDatabasePassword[] = "807392";

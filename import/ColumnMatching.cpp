@@ -92,8 +92,7 @@ QList<int> mappingForHeader(const QStringList& header) {
 
 QList<int> mappingByPosition(int columns) {
     QList<int> mapping;
-    for (int c = 0; c < columns; ++c)
-        mapping.append(c < fieldNames().size() ? c : kNotImported);
+    for (int c = 0; c < columns; ++c) mapping.append(c < fieldNames().size() ? c : kNotImported);
     return mapping;
 }
 

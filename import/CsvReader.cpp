@@ -73,8 +73,8 @@ void CsvReader::detectSeparator() {
     int bestScore = -1;
     for (QChar candidate : {QLatin1Char(','), QLatin1Char('\t'), QLatin1Char(';')}) {
         const QList<int> counts = separatorCounts(sample, candidate);
-        const bool even = std::all_of(counts.begin(), counts.end(),
-                                      [&](int n) { return n == counts.first(); });
+        const bool even =
+            std::all_of(counts.begin(), counts.end(), [&](int n) { return n == counts.first(); });
         // Lines split evenly win over lines split unevenly, then more fields win.
         const int score = counts.first() == 0 ? 0 : (even ? 1'000'000 : 0) + counts.first();
         if (score > bestScore) {
@@ -105,10 +105,11 @@ bool CsvReader::nextRow(QStringList& cells) {
     while (getChar(c)) {
         any = true;
         if (field.size() > sheetlimits::kMaxCellChars)
-            throw ImportFileError(QStringLiteral("“%1”第 %2 行有单元格的文字超过 %3 个字符，无法导入。")
-                                      .arg(displayName_)
-                                      .arg(firstLine)
-                                      .arg(sheetlimits::kMaxCellChars));
+            throw ImportFileError(
+                QStringLiteral("“%1”第 %2 行有单元格的文字超过 %3 个字符，无法导入。")
+                    .arg(displayName_)
+                    .arg(firstLine)
+                    .arg(sheetlimits::kMaxCellChars));
         const bool lineEnd = c == QLatin1Char('\n') || c == QLatin1Char('\r');
         if (c == QLatin1Char('\n')) ++line_;
         if (lineEnd && state != State::Quoted) {

@@ -21,8 +21,8 @@ bool isEncryptedPackage(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return false;
     // The stream's name sits in a directory sector; a look through the first
     // megabytes finds it in any workbook small enough to hold customers.
-    static const QByteArray name = QByteArray::fromRawData(
-        reinterpret_cast<const char*>(u"EncryptedPackage"), 16 * 2);
+    static const QByteArray name =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(u"EncryptedPackage"), 16 * 2);
     const QByteArray content = file.read(16 * 1024 * 1024);
     return content.contains(name);
 }

@@ -25,7 +25,8 @@ std::unique_ptr<SheetReader> openSheet(const QString& path) {
     const QString name = info.fileName();
     if (!info.isFile() || !info.isReadable())
         throw ImportFileError(QStringLiteral("无法打开“%1”：文件不存在或不可读取。").arg(name));
-    if (info.size() == 0) throw ImportFileError(QStringLiteral("“%1”是空文件，没有可导入的客户。").arg(name));
+    if (info.size() == 0)
+        throw ImportFileError(QStringLiteral("“%1”是空文件，没有可导入的客户。").arg(name));
 
     const QString suffix = info.suffix().toLower();
     const officefile::Kind kind = officefile::kindOf(path);

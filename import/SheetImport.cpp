@@ -17,59 +17,6 @@ bool isBlankRow(const QStringList& cells) {
     return true;
 }
 
-// A set of 64-bit hashes, open addressing: the keys of the rows seen so far
-// cost 8 to 16 bytes each, whatever their length.
-class HashSet {
-public:
-    bool insert(quint64 h) {
-        if (h == 0) h = 1;  // 0 marks a free slot
-        if ((size_ + 1) * 2 > slots_.size()) grow();
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == h) return false;
-            if (slots_[i] == 0) {
-                slots_[i] = h;
-                ++size_;
-                return true;
-            }
-        }
-    }
-    bool contains(quint64 h) const {
-        if (h == 0) h = 1;
-        if (slots_.empty()) return false;
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == h) return true;
-            if (slots_[i] == 0) return false;
-        }
-    }
-
-private:
-    void grow() {
-        std::vector<quint64> old;
-        old.swap(slots_);
-        slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
-        size_ = 0;
-        for (quint64 h : old)
-            if (h) insert(h);
-    }
-    std::vector<quint64> slots_;
-    size_t size_ = 0;
-};
-
-// The key's kind and text, hashed with the bits well mixed: the set probes
-// neighbouring slots, which clusters on hashes whose low bits repeat.
-quint64 keyHash(char16_t kind, const QString& text) {
-    quint64 h = 0xCBF29CE484222325ULL ^ kind;  // FNV-1a over the UTF-16 units
-    for (QChar c : text) h = (h ^ c.unicode()) * 0x100000001B3ULL;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
 // Counts rows as the import with "skip duplicates" would treat them.
 class RowCounter {
 public:
@@ -80,16 +27,9 @@ public:
             ++counts_.empty;
             return;
         }
-        const QString contact = trimTrailingControl(record[importfield::kContact]);
-        const QString name = trimTrailingControl(record[importfield::kName]);
-        bool duplicate = false;
-        if (!contact.isEmpty())
-            duplicate = seen_.contains(keyHash(u'c', contact));
-        else if (!name.isEmpty())
-            duplicate = seen_.contains(keyHash(u'n', name));
+        bool duplicate = seen_.contains(record);
         if (!duplicate && finder_.tableHasRows()) duplicate = finder_.find(record).has_value();
-        if (!contact.isEmpty()) seen_.insert(keyHash(u'c', contact));
-        if (!name.isEmpty()) seen_.insert(keyHash(u'n', name));
+        seen_.add(record);
         if (duplicate)
             ++counts_.duplicates;
         else
@@ -99,7 +39,7 @@ public:
 
 private:
     DuplicateFinder finder_;
-    HashSet seen_;
+    SeenKeys seen_;
     ImportCounts counts_;
 };
 
@@ -162,11 +102,11 @@ SheetScan scanSheet(const QString& path, Connection& connection, const ImportPro
     for (const QStringList& row : scan.firstRows)
         scan.columns = std::max(scan.columns, static_cast<int>(row.size()));
     if (header && scan.firstRows.size() == 1)
-        throw ImportFileError(
-            QStringLiteral("“%1”只有表头，没有客户记录可以导入。").arg(name));
+        throw ImportFileError(QStringLiteral("“%1”只有表头，没有客户记录可以导入。").arg(name));
     scan.layout.mapping = header ? columns::mappingForHeader(scan.firstRows.first())
                                  : columns::mappingByPosition(scan.columns);
-    while (scan.layout.mapping.size() < scan.columns) scan.layout.mapping.append(columns::kNotImported);
+    while (scan.layout.mapping.size() < scan.columns)
+        scan.layout.mapping.append(columns::kNotImported);
 
     RowCounter counter(connection);
     qint64 rows = 0;

@@ -35,9 +35,9 @@ std::unique_ptr<SheetReader> openSheet(const QString& path);
 
 // Limits that keep a hostile file from exhausting memory or time.
 namespace sheetlimits {
-inline constexpr qsizetype kMaxColumns = 16384;       // as many as a worksheet has
-inline constexpr qint64 kMaxRows = 10'000'000;        // far beyond any customer list
-inline constexpr qint64 kMaxCells = 100'000'000;      // cells read in all
+inline constexpr qsizetype kMaxColumns = 16384;      // as many as a worksheet has
+inline constexpr qint64 kMaxRows = 10'000'000;       // far beyond any customer list
+inline constexpr qint64 kMaxCells = 100'000'000;     // cells read in all
 inline constexpr qsizetype kMaxCellChars = 1 << 20;  // characters in one cell
 }  // namespace sheetlimits
 

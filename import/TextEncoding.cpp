@@ -66,8 +66,9 @@ private:
 };
 
 QString invalidBytesMessage(const QString& name, qint64 line) {
-    return QStringLiteral("“%1”第 %2 行含有无效的字节序列，无法识别文字的编码。"
-                          "请将文件另存为 UTF-8 编码的 CSV 后再导入。")
+    return QStringLiteral(
+               "“%1”第 %2 行含有无效的字节序列，无法识别文字的编码。"
+               "请将文件另存为 UTF-8 编码的 CSV 后再导入。")
         .arg(name)
         .arg(line);
 }
@@ -113,8 +114,8 @@ TextDecoder::TextDecoder(TextEncoding encoding, QString displayName)
         case TextEncoding::Gb18030: {
             iconv_t cd = iconv_open("UTF-16LE", "GB18030");
             if (cd == reinterpret_cast<iconv_t>(-1))
-                throw ImportFileError(QStringLiteral("本机缺少 GB18030 编码转换，无法读取“%1”。")
-                                          .arg(displayName_));
+                throw ImportFileError(
+                    QStringLiteral("本机缺少 GB18030 编码转换，无法读取“%1”。").arg(displayName_));
             iconv_ = cd;
             break;
         }

@@ -21,7 +21,8 @@ namespace {
                 .arg(name));
     if (code == FREEXL_INSUFFICIENT_MEMORY)
         throw ImportFileError(QStringLiteral("“%1”太大，内存不足，无法读取。").arg(name));
-    throw ImportFileError(QStringLiteral("“%1”已损坏，无法读取（错误代码 %2）。").arg(name).arg(code));
+    throw ImportFileError(
+        QStringLiteral("“%1”已损坏，无法读取（错误代码 %2）。").arg(name).arg(code));
 }
 
 }  // namespace

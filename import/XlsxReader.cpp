@@ -166,7 +166,8 @@ void XlsxReader::readWorkbook(const QString& workbookPart, QString* firstSheetId
             date1904_ = v == QLatin1String("1") || v == QLatin1String("true");
         } else if (xml.name() == QLatin1String("sheet")) {
             for (const QXmlStreamAttribute& attribute : a)
-                if (attribute.name() == QLatin1String("id")) *firstSheetId = attribute.value().toString();
+                if (attribute.name() == QLatin1String("id"))
+                    *firstSheetId = attribute.value().toString();
             return;
         }
     }
@@ -181,19 +182,19 @@ void XlsxReader::readStyles(const QString& stylesPart) {
     bool inCellXfs = false;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
-            break;
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) break;
         if (token != QXmlStreamReader::StartElement) continue;
         const QXmlStreamAttributes a = xml.attributes();
         if (xml.name() == QLatin1String("numFmt")) {
-            custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                          celltext::classifyFormatCode(a.value(QLatin1String("formatCode")).toString()));
+            custom.insert(
+                a.value(QLatin1String("numFmtId")).toInt(),
+                celltext::classifyFormatCode(a.value(QLatin1String("formatCode")).toString()));
         } else if (xml.name() == QLatin1String("cellXfs")) {
             inCellXfs = true;
         } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
             const int id = a.value(QLatin1String("numFmtId")).toInt();
             cellFormats_.push_back(custom.contains(id) ? custom.value(id)
-                                                        : celltext::classifyBuiltinFormat(id));
+                                                       : celltext::classifyBuiltinFormat(id));
             if (cellFormats_.size() > 1'000'000) break;
         }
     }
@@ -276,8 +277,8 @@ QString XlsxReader::cellValue(QXmlStreamReader& xml) {
         bool ok = false;
         const qint64 index = value.toLongLong(&ok);
         if (!ok || index < 0 || index + 1 >= static_cast<qint64>(sharedOffsets_.size()))
-            throw ImportFileError(QStringLiteral("“%1”已损坏：单元格引用了不存在的文字。")
-                                      .arg(zip_.displayName()));
+            throw ImportFileError(
+                QStringLiteral("“%1”已损坏：单元格引用了不存在的文字。").arg(zip_.displayName()));
         const quint32 begin = sharedOffsets_[index];
         return sharedText_.mid(begin, sharedOffsets_[index + 1] - begin);
     }
@@ -302,7 +303,8 @@ bool XlsxReader::nextRow(QStringList& cells) {
     QXmlStreamReader& xml = *xml_;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("sheetData")) break;
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("sheetData"))
+            break;
         if (token != QXmlStreamReader::StartElement || xml.name() != QLatin1String("row")) continue;
         if (++rows_ > sheetlimits::kMaxRows)
             throw ImportFileError(QStringLiteral("“%1”的行数超过 %2 行，无法导入。")

@@ -35,7 +35,7 @@ private:
     void readStyles(const QString& part);
     void readSharedStrings(const QString& part);
     QString readRichText(QXmlStreamReader& xml);  // inside <si> or <is>, up to its end
-    QString cellValue(QXmlStreamReader& xml);      // inside <c>, up to its end
+    QString cellValue(QXmlStreamReader& xml);     // inside <c>, up to its end
     [[noreturn]] void failXml(const QXmlStreamReader& xml, const QIODevice& part) const;
 
     ZipPackage zip_;

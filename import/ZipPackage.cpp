@@ -106,11 +106,10 @@ void ZipPackage::failDamaged(const QString& detail) const {
 }
 
 void ZipPackage::failTooLarge() const {
-    throw ImportFileError(
-        QStringLiteral("“%1”解压后的内容远远超过文件本身的大小（超过 %2 MB），"
-                       "可能已损坏或是恶意构造的文件，已停止读取。")
-            .arg(displayName_)
-            .arg(budget_ / (1024 * 1024)));
+    throw ImportFileError(QStringLiteral("“%1”解压后的内容远远超过文件本身的大小（超过 %2 MB），"
+                                         "可能已损坏或是恶意构造的文件，已停止读取。")
+                              .arg(displayName_)
+                              .arg(budget_ / (1024 * 1024)));
 }
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Error.h"
@@ -59,6 +60,24 @@ bool isEmptyRecord(const QStringList& record);
 // "yyyy-MM-dd HH:mm:ss", or the usual variants with "/" or without seconds)
 // in the program's form; otherwise no value.
 std::optional<QString> normalizedEditTime(const QString& text);
+
+// The keys of the rows seen so far, as 64-bit hashes (8 to 16 bytes a key
+// whatever its length): a row duplicates an earlier one by 联系方式 when it has
+// one, otherwise by 客户名称.
+class SeenKeys {
+public:
+    SeenKeys();
+    ~SeenKeys();
+    SeenKeys(const SeenKeys&) = delete;
+    SeenKeys& operator=(const SeenKeys&) = delete;
+
+    bool contains(const QStringList& record) const;
+    void add(const QStringList& record);
+
+private:
+    class Set;
+    std::unique_ptr<Set> set_;
+};
 
 // Finds the record an imported row duplicates: by 联系方式 when the row has
 // one, otherwise by 客户名称. Sees rows added earlier in the same transaction.

@@ -77,6 +77,7 @@ class SaveDialog;
 //   N9: N6, N5            toolsMenu_: compactAction_, databaseInfoAction_
 //   N9: FollowUps, DueToday  toolsMenu_: followUpsAction_ (跟进记录…),
 //                         dueTodayAction_ (今日待跟进)
+//   ImportMenu: ImportAction importMenu_: importAction_
 //   N16: Excel1           exportMenu_: exportAction_
 //   N10: N11, N20         aboutMenu_: updateAction_, customizationAction_
 //   PopupMenu1            gridMenu_: listFollowingUpAction_ (N17),
@@ -182,6 +183,7 @@ public slots:
     void deleteAllCustomers();
     void compactDatabase();
     void showDatabaseInfo();
+    void importCustomers();  // ImportCommand.cpp
     void exportToSpreadsheet();
     void openUpdatePage();
     void openCustomizationPage();
@@ -307,6 +309,8 @@ private:
     QAction* databaseInfoAction_ = nullptr;
     QAction* followUpsAction_ = nullptr;
     QAction* dueTodayAction_ = nullptr;
+    QMenu* importMenu_ = nullptr;  // 导入
+    QAction* importAction_ = nullptr;
     QMenu* exportMenu_ = nullptr;  // 导出
     QAction* exportAction_ = nullptr;
     QMenu* aboutMenu_ = nullptr;  // 关于

@@ -298,6 +298,9 @@ void MainWindow::buildMenus() {
     followUpsAction_ = addMenuItem(toolsMenu_, "FollowUps", QStringLiteral("跟进记录…"));
     dueTodayAction_ = addMenuItem(toolsMenu_, "DueToday", QStringLiteral("今日待跟进"));
 
+    importMenu_ = addMenu(mainMenu_, "ImportMenu", QStringLiteral("导入"));
+    importAction_ = addMenuItem(importMenu_, "ImportAction", QStringLiteral("从 Excel 或 CSV 导入…"));
+
     exportMenu_ = addMenu(mainMenu_, "N16", QStringLiteral("导出"));
     exportAction_ = addMenuItem(exportMenu_, "Excel1", QStringLiteral("导出Excel"));
 
@@ -402,6 +405,7 @@ void MainWindow::connectHandlers() {
     onTrigger(deleteAllAction_, &MainWindow::deleteAllCustomers);
     onTrigger(compactAction_, &MainWindow::compactDatabase);
     onTrigger(databaseInfoAction_, &MainWindow::showDatabaseInfo);
+    onTrigger(importAction_, &MainWindow::importCustomers);
     onTrigger(exportAction_, &MainWindow::exportToSpreadsheet);
     onTrigger(updateAction_, &MainWindow::openUpdatePage);
     onTrigger(customizationAction_, &MainWindow::openCustomizationPage);

@@ -24,10 +24,11 @@ public:
     }
 
     void insert(const QStringList& elevenTexts) {
-        connection.execSQL(QStringLiteral("INSERT INTO MyTable(客户名称,联系人,联系方式,职位,客户渠道,"
-                                          "类型,企业类别,行业类别,编辑时间,级别,备注) "
-                                          "VALUES(?,?,?,?,?,?,?,?,?,?,?)"),
-                           elevenTexts);
+        connection.execSQL(
+            QStringLiteral("INSERT INTO MyTable(客户名称,联系人,联系方式,职位,客户渠道,"
+                           "类型,企业类别,行业类别,编辑时间,级别,备注) "
+                           "VALUES(?,?,?,?,?,?,?,?,?,?,?)"),
+            elevenTexts);
     }
 
     // The number of records, read through a connection of its own.
@@ -57,7 +58,8 @@ public:
             for (int c = 0; c < statement.columnCount(); ++c) row << statement.text(c);
             rows << row;
         }
-        Statement sequence(reader, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name='MyTable'"));
+        Statement sequence(reader,
+                           QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name='MyTable'"));
         rows << QStringList{QStringLiteral("seq"),
                             sequence.step() ? sequence.text(0) : QStringLiteral("none")};
         return rows;

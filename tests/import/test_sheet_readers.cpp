@@ -107,19 +107,32 @@ void TestSheetReaders::longTextsAndControlCharacters() {
 void TestSheetReaders::badFilesAreRefused_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
-    QTest::newRow("text named .xlsx") << "text.xlsx" << "与文件的扩展名不符";
-    QTest::newRow("text named .xls") << "text.xls" << "与文件的扩展名不符";
-    QTest::newRow("workbook named .csv") << "zip_as.csv" << "与文件的扩展名不符";
-    QTest::newRow("truncated .xlsx") << "truncated.xlsx" << "不是有效的 Excel 工作簿（.xlsx）";
-    QTest::newRow("zip without parts") << "no_parts.xlsx" << "缺少其中的“xl/workbook.xml”部分";
-    QTest::newRow("zip without the sheet") << "no_sheet.xlsx" << "缺少其中的“xl/worksheets/sheet1.xml”部分";
-    QTest::newRow("zip bomb") << "bomb.xlsx" << "解压后的内容远远超过文件本身的大小";
-    QTest::newRow("password .xls") << "password.xls" << "有密码保护";
-    QTest::newRow("password .xlsx") << "password.xlsx" << "有密码保护";
-    QTest::newRow("empty file") << "empty.csv" << "是空文件";
-    QTest::newRow("invalid UTF-8") << "invalid_utf8.csv" << "第 21 行含有无效的字节序列";
-    QTest::newRow("invalid GB18030") << "invalid_gb18030.csv" << "第 3 行含有无效的字节序列";
-    QTest::newRow("unclosed quote") << "unclosed_quote.csv" << "第 2 行的引号没有结束";
+    QTest::newRow("text named .xlsx") << "text.xlsx"
+                                      << "与文件的扩展名不符";
+    QTest::newRow("text named .xls") << "text.xls"
+                                     << "与文件的扩展名不符";
+    QTest::newRow("workbook named .csv") << "zip_as.csv"
+                                         << "与文件的扩展名不符";
+    QTest::newRow("truncated .xlsx") << "truncated.xlsx"
+                                     << "不是有效的 Excel 工作簿（.xlsx）";
+    QTest::newRow("zip without parts") << "no_parts.xlsx"
+                                       << "缺少其中的“xl/workbook.xml”部分";
+    QTest::newRow("zip without the sheet") << "no_sheet.xlsx"
+                                           << "缺少其中的“xl/worksheets/sheet1.xml”部分";
+    QTest::newRow("zip bomb") << "bomb.xlsx"
+                              << "解压后的内容远远超过文件本身的大小";
+    QTest::newRow("password .xls") << "password.xls"
+                                   << "有密码保护";
+    QTest::newRow("password .xlsx") << "password.xlsx"
+                                    << "有密码保护";
+    QTest::newRow("empty file") << "empty.csv"
+                                << "是空文件";
+    QTest::newRow("invalid UTF-8") << "invalid_utf8.csv"
+                                   << "第 21 行含有无效的字节序列";
+    QTest::newRow("invalid GB18030") << "invalid_gb18030.csv"
+                                     << "第 3 行含有无效的字节序列";
+    QTest::newRow("unclosed quote") << "unclosed_quote.csv"
+                                    << "第 2 行的引号没有结束";
 }
 
 void TestSheetReaders::badFilesAreRefused() {

@@ -1,0 +1,60 @@
+# Importing a workbook in the real program: 导入 → 从 Excel 或 CSV 导入…, the
+# file typed into the open dialog, 导入 in the preview, OK on the summary;
+# then the database file is read with the sqlcipher shell.
+source "$(dirname "$0")/e2e_lib.sh" "$1"
+
+BOOK="$WORK/customers.xlsx"
+/usr/bin/python3 - "$BOOK" <<'PY'
+import sys, datetime, xlsxwriter
+wb = xlsxwriter.Workbook(sys.argv[1])
+ws = wb.add_worksheet()
+when = wb.add_format({"num_format": "yyyy-mm-dd hh:mm:ss"})
+ws.write_row(0, 0, ["公司名称", "联系人", "手机", "状态", "编辑时间", "备注"])
+ws.write_row(1, 0, ["广州天河明珠贸易有限公司", "张三"])
+ws.write_number(1, 2, 13800001234)
+ws.write_string(1, 3, "跟进中")
+ws.write_datetime(1, 4, datetime.datetime(2024, 3, 5, 14, 20, 0), when)
+ws.write_string(1, 5, "第一行\n第二行")
+ws.write_row(2, 0, ["Acme Trading", "Li Si", "acme@example.com", "已成交", "", "import"])
+wb.close()
+PY
+
+step "first start, then 导入 from the menu bar"
+start_app
+box=$(window Corvane)
+focus "$box"
+keys Return
+MAIN=$(window Corvane1.0)
+focus "$MAIN"
+# 菜单 opens with a click; Left moves along the menu bar from its end: 关于, 导出, 导入.
+xdotool mousemove --window "$MAIN" 20 10 click 1
+sleep 0.5
+keys Left Left Left Down Return
+
+step "the file typed into the open dialog"
+dialog=$(window "从 Excel 或 CSV 导入")
+focus "$dialog"
+type_text "$BOOK"
+keys Return
+
+step "导入 in the preview, OK on the summary"
+preview=$(window "导入客户 - customers.xlsx")
+focus "$preview"
+keys Return
+summary=$(window 导入)
+focus "$summary"
+keys Return
+focus "$MAIN"
+menu_exit "$MAIN"
+wait_exit
+
+got=$(sql "SELECT 序号, 客户名称, 联系人, 联系方式, 类型, 编辑时间, replace(备注, char(10), '/') FROM MyTable ORDER BY 序号;")
+expected="1|广州天河明珠贸易有限公司|张三|13800001234|跟进中|2024-03-05 14:20:00|第一行/第二行"
+[ "$(echo "$got" | head -1)" = "$expected" ] || fail "first record: expected
+$expected
+found
+$got"
+echo "$got" | sed -n 2p | grep -q "^2|Acme Trading|Li Si|acme@example.com|已成交|$(date +%Y-%m-%d) [0-2][0-9]:[0-5][0-9]:[0-5][0-9]|import$" ||
+    fail "second record (edit time of the import): $got"
+grep -q "^LastFolder=" "$INI" || fail "the import folder is not remembered in Corvane.ini"
+echo "PASS"

@@ -1,0 +1,86 @@
+// 导入 → 从 Excel 或 CSV 导入…: choose a file, read it once for the preview,
+// let the user confirm the matching and the duplicate choice, import every
+// row in one transaction, then list all records and sum up.
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include "CustomerImport.h"
+#include "CustomerList.h"
+#include "Dialogs.h"
+#include "ImportDialog.h"
+#include "MainWindow.h"
+#include "Settings.h"
+#include "SheetImport.h"
+
+namespace corvane {
+
+namespace {
+
+const QString kCaption = QStringLiteral("导入");
+const QString kNothingChanged = QStringLiteral("数据库没有任何改动。");
+
+void tellFailure(QWidget* owner, const QString& text) {
+    messageBox(owner, text, kCaption, BoxIcon::Warning, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+}  // namespace
+
+void MainWindow::importCustomers() {
+    QString folder = Settings::lastImportFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    const std::optional<QString> chosen = chooseImportFile(this, folder);
+    if (!chosen) return;
+    const QString path = *chosen;
+    const QString name = QFileInfo(path).fileName();
+    Settings::setLastImportFolder(QFileInfo(path).absolutePath());
+
+    SheetScan scan;
+    try {
+        ImportProgressWindow progress(
+            this, QStringLiteral("正在读取“%1”：已读取 %2 行").arg(name, QStringLiteral("%1")));
+        scan = scanSheet(path, customerConnection_, progress.callback());
+    } catch (const ImportCancelled&) {
+        return;  // nothing was written yet
+    } catch (const Error& e) {
+        tellFailure(this, e.message() + QLatin1Char('\n') + kNothingChanged);
+        return;
+    }
+
+    const ImportDialog::Recount recount =
+        [&](const ImportLayout& layout) -> std::optional<ImportCounts> {
+        try {
+            ImportProgressWindow progress(this, QStringLiteral("正在统计：已读取 %1 行"));
+            return countRecords(path, layout, customerConnection_, progress.callback());
+        } catch (const ImportCancelled&) {
+            return std::nullopt;
+        }
+    };
+    ImportDialog preview(name, scan, recount, this);
+    if (preview.run() != QDialog::Accepted) return;
+
+    ImportTotals totals;
+    try {
+        SheetRecords records(openSheet(path), preview.layout());
+        ImportProgressWindow progress(
+            this, QStringLiteral("正在导入“%1”：已读取 %2 行").arg(name, QStringLiteral("%1")));
+        totals = corvane::importCustomers(customerConnection_, records, preview.duplicateChoice(),
+                                          QDateTime::currentDateTime(), progress.callback());
+    } catch (const ImportCancelled& e) {
+        tellFailure(this, e.message());
+        return;
+    } catch (const Error& e) {
+        tellFailure(this, QStringLiteral("导入失败：%1\n%2").arg(e.message(), kNothingChanged));
+        return;
+    }
+
+    listCustomers(customerlist::kAllRecords);
+    messageBox(this,
+               QStringLiteral("已导入 %1 条，更新 %2 条，跳过 %3 条")
+                   .arg(totals.added)
+                   .arg(totals.updated)
+                   .arg(totals.skipped),
+               kCaption, BoxIcon::Information, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+}  // namespace corvane
