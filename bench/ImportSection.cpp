@@ -91,7 +91,7 @@ ImportFigures measureImport(BenchContext& c, const QString& path, const QString&
         const qint64 before = processMemory().currentKiB;
         f.times.push_back(secondsOf([&] {
             const SheetScan scan = scanSheet(path, target, {});
-            SheetRecords records(openSheet(path), scan.layout);
+            SheetRecords records(readAgain(scan), scan.layout);
             f.imported = importCustomers(target, records, DuplicateChoice::Skip,
                                          QDateTime::currentDateTime(), {})
                              .added;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ColumnMatching.h"
+#include "RowSpool.h"
 #include "TextRules.h"
 
 namespace corvane {
@@ -77,7 +78,8 @@ bool SheetRecords::next(QStringList& record) {
 
 SheetScan scanSheet(const QString& path, Connection& connection, const ImportProgress& progress) {
     SheetScan scan;
-    std::unique_ptr<SheetReader> reader = openSheet(path);
+    scan.rows = std::make_shared<RowSpool>();
+    auto reader = std::make_unique<SpoolingReader>(openSheet(path), *scan.rows);
     QStringList cells;
     while (reader->nextRow(cells)) {
         if (isBlankRow(cells)) continue;
@@ -125,9 +127,11 @@ SheetScan scanSheet(const QString& path, Connection& connection, const ImportPro
     return scan;
 }
 
-ImportCounts countRecords(const QString& path, const ImportLayout& layout, Connection& connection,
+std::unique_ptr<SheetReader> readAgain(const SheetScan& scan) { return scan.rows->reader(); }
+
+ImportCounts countRecords(const SheetScan& scan, const ImportLayout& layout, Connection& connection,
                           const ImportProgress& progress) {
-    SheetRecords records(openSheet(path), layout);
+    SheetRecords records(readAgain(scan), layout);
     RowCounter counter(connection);
     QStringList record;
     qint64 rows = 0;

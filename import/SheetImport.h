@@ -45,23 +45,30 @@ struct ImportCounts {
     qint64 duplicates = 0;  // rows whose key an existing record or an earlier row has
 };
 
+class RowSpool;
+
 struct SheetScan {
-    QList<QStringList> firstRows;  // the first non-empty row and the rows after it, as read
-    int columns = 0;               // the widest of those rows
-    ImportLayout layout;           // the header's mapping, or by position
-    ImportCounts counts;           // under that layout
+    QList<QStringList> firstRows;    // the first non-empty row and the rows after it, as read
+    int columns = 0;                 // the widest of those rows
+    ImportLayout layout;             // the header's mapping, or by position
+    ImportCounts counts;             // under that layout
+    std::shared_ptr<RowSpool> rows;  // every row as read, for the passes after the scan
 };
 
 // Rows kept for the preview after the header.
 inline constexpr int kPreviewRows = 20;
 
 // Reads the whole file once: its first rows, the layout its header suggests,
-// and the counts under that layout. Throws ImportFileError for a file with no
-// rows or only a header, and ImportCancelled when `progress` says so.
+// and the counts under that layout; the rows are kept for readAgain(). Throws ImportFileError for a
+// file with no rows or only a header, and ImportCancelled when `progress` says so.
 SheetScan scanSheet(const QString& path, Connection& connection, const ImportProgress& progress);
 
+// The rows of a scanned file once more, from the first, without parsing the
+// file again. One reader at a time.
+std::unique_ptr<SheetReader> readAgain(const SheetScan& scan);
+
 // The counts under another layout (the user changed the mapping).
-ImportCounts countRecords(const QString& path, const ImportLayout& layout, Connection& connection,
+ImportCounts countRecords(const SheetScan& scan, const ImportLayout& layout, Connection& connection,
                           const ImportProgress& progress);
 
 }  // namespace corvane

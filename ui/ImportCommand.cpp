@@ -51,7 +51,7 @@ void MainWindow::importCustomers() {
         [&](const ImportLayout& layout) -> std::optional<ImportCounts> {
         try {
             ImportProgressWindow progress(this, QStringLiteral("正在统计：已读取 %1 行"));
-            return countRecords(path, layout, customerConnection_, progress.callback());
+            return countRecords(scan, layout, customerConnection_, progress.callback());
         } catch (const ImportCancelled&) {
             return std::nullopt;
         }
@@ -61,7 +61,7 @@ void MainWindow::importCustomers() {
 
     ImportTotals totals;
     try {
-        SheetRecords records(openSheet(path), preview.layout());
+        SheetRecords records(readAgain(scan), preview.layout());
         ImportProgressWindow progress(
             this, QStringLiteral("正在导入“%1”：已读取 %2 行").arg(name, QStringLiteral("%1")));
         totals = corvane::importCustomers(customerConnection_, records, preview.duplicateChoice(),

@@ -34,7 +34,7 @@ ImportTotals importFile(ImportDatabase& db, const QString& path,
                         DuplicateChoice choice = DuplicateChoice::Skip,
                         const ImportProgress& progress = {}) {
     const SheetScan scan = scanSheet(path, db.connection, {});
-    SheetRecords records(openSheet(path), scan.layout);
+    SheetRecords records(readAgain(scan), scan.layout);
     return importCustomers(db.connection, records, choice, kImportTime, progress);
 }
 
@@ -183,7 +183,7 @@ void TestCustomerImport::previewCounts() {
     // The user says the first row is data and maps the second column nowhere:
     // the header becomes a record and only names count.
     ImportLayout layout{{0, columns::kNotImported}, false};
-    const ImportCounts counts = countRecords(path, layout, db.connection, {});
+    const ImportCounts counts = countRecords(scan, layout, db.connection, {});
     QCOMPARE(counts.toAdd, 5);  // 公司, 老客户改名, 甲, 乙, 丙
     QCOMPARE(counts.duplicates, 1);
     QCOMPARE(counts.empty, 1);
