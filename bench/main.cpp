@@ -41,9 +41,9 @@ namespace {
 const Section kSections[] = {
     {"customer list", runListSection},           {"spreadsheet export", runExportSection},
     {"customer overview", runStatisticsSection}, {"filter and sort", runSearchSection},
+    {"import", runImportSection},
     {"maintenance", runMaintenanceSection},
     {"safety net", runSafetySection},
-    {"import", runImportSection},
 };
 
 const char kDatabasePassword[] = "807392";

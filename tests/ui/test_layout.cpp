@@ -437,9 +437,9 @@ private slots:
 
     void mainMenuEntriesInOrder() {
         QCOMPARE(actionNames(form->control<QMenuBar>("MainMenu1")),
-                 (QStringList{"N8", "N9", "N16", "N10"}));
+                 (QStringList{"N8", "N9", "ImportMenu", "N16", "N10"}));
         QCOMPARE(actionTexts(form->control<QMenuBar>("MainMenu1")),
-                 (QStringList{"菜单", "工具", "导出", "关于"}));
+                 (QStringList{"菜单", "工具", "导入", "导出", "关于"}));
     }
 
     void menusHaveNoShortcutsAcceleratorsOrSeparators() {
@@ -614,7 +614,7 @@ private slots:
         for (QMenu* menu : form->findChildren<QMenu*>()) {
             if (!menu->objectName().isEmpty()) actions += menu->actions();
         }
-        QCOMPARE(actions.size(), 4 + 2 + 8 + 1 + 1 + 2 + 7);
+        QCOMPARE(actions.size(), 5 + 2 + 8 + 1 + 1 + 1 + 2 + 7);
         for (QAction* action : actions) {
             QVERIFY(!action->objectName().isEmpty());
             QVERIFY2(!action->text().isEmpty(), qPrintable(action->objectName()));
