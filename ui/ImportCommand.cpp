@@ -74,7 +74,7 @@ void MainWindow::importCustomers() {
         return;
     }
 
-    listCustomers(customerlist::kAllRecords);
+    listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
     messageBox(this,
                QStringLiteral("已导入 %1 条，更新 %2 条，跳过 %3 条")
                    .arg(totals.added)
