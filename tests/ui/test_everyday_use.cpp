@@ -343,7 +343,8 @@ private slots:
                             QPoint(edge + (222 - titles->sectionSize(1)), y));
         w.click(w.form->control<QPushButton>("Button_Refresh"));
         QCOMPARE(grid->columnWidth(1), 222);
-        w.form->setGeometry(w.form->geometry().adjusted(10, 10, -20, -10));
+        const QRect area = w.form->screen()->availableGeometry();
+        w.form->setGeometry(QRect(area.topLeft() + QPoint(4, 40), w.form->minimumSize()));
         const QRect place = w.form->geometry();
         w.form->close();
         w.form.reset();
