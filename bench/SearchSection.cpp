@@ -39,9 +39,9 @@ QString mib(qint64 bytes) { return QStringLiteral("%1 MiB").arg(bytes / 1048576.
 
 // What the window does when the filter or the sort changes: the open list
 // takes the view, the status bar its count, the grid its top rows.
-double showView(Query& query, Connection& c, const CustomerViewSpec& spec, int& shown) {
+double showView(Query& query, Connection& c, const CustomerViewSpec& viewSettings, int& shown) {
     const double seconds = secondsOf([&] {
-        query.setKeyView(customerView(c, spec));
+        query.setKeyView(customerView(c, viewSettings));
         shown = query.recordCount();
         const QString count = countText(shown);
         for (int row = 0; row < std::min(shown, kVisibleRows); ++row)
@@ -99,7 +99,7 @@ void runSearchSection(BenchContext& context) {
     openCustomerList(query, customerlist::kAllRecords);
     const struct {
         QString row;
-        CustomerViewSpec spec;
+        CustomerViewSpec viewSettings;
     } views[] = {
         {QStringLiteral("filter \"天成\" (2 Chinese characters)"),
          {QStringLiteral("天成"), {}, false}},
@@ -115,7 +115,7 @@ void runSearchSection(BenchContext& context) {
         std::vector<double> times;
         int shown = 0;
         for (int run = 0; run < context.runs; ++run)
-            times.push_back(showView(query, c, view.spec, shown));
+            times.push_back(showView(query, c, view.viewSettings, shown));
         add(view.row + QStringLiteral(": count + first 50 rows"),
             formatAgainst(median(times), raw) + QStringLiteral(", %1 records").arg(shown));
     }

@@ -32,15 +32,15 @@ std::vector<qint64> keepMatching(const std::vector<qint64>& listed,
 
 }  // namespace
 
-Query::KeyView customerView(Connection& connection, const CustomerViewSpec& spec) {
-    if (!spec.active()) return {};
+Query::KeyView customerView(Connection& connection, const CustomerViewSpec& viewSettings) {
+    if (!viewSettings.active()) return {};
     Connection* c = &connection;
-    return [c, spec](const Query::Listing& listing) {
+    return [c, viewSettings](const Query::Listing& listing) {
         const std::vector<qint64>& listed = listing.keys();
         std::vector<qint64> shown =
-            spec.filtered() ? keepMatching(listed, search::matchingKeys(*c, spec.filterText))
+            viewSettings.filtered() ? keepMatching(listed, search::matchingKeys(*c, viewSettings.filterText))
                             : listed;
-        if (spec.sorted()) shown = sortKeysByColumn(*c, shown, spec.sortColumn, spec.descending);
+        if (viewSettings.sorted()) shown = sortKeysByColumn(*c, shown, viewSettings.sortColumn, viewSettings.descending);
         return shown;
     };
 }

@@ -21,9 +21,9 @@ struct CustomerViewSpec {
     bool active() const { return filtered() || sorted(); }
 };
 
-// The key view that shows `spec` (see Query::setKeyView); an empty view when
-// the spec neither filters nor sorts, so the listing shows exactly as its
+// The key view that shows `viewSettings` (see Query::setKeyView); an empty view when
+// the viewSettings neither filters nor sorts, so the listing shows exactly as its
 // statement lists it. The view reads through `connection` whenever it runs.
-Query::KeyView customerView(Connection& connection, const CustomerViewSpec& spec);
+Query::KeyView customerView(Connection& connection, const CustomerViewSpec& viewSettings);
 
 }  // namespace corvane

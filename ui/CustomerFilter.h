@@ -41,7 +41,7 @@ public:
     // Applies the box's text now, without waiting for the pause.
     void applyNow();
 
-    const CustomerViewSpec& spec() const { return spec_; }
+    const CustomerViewSpec& viewSettings() const { return spec_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
