@@ -340,7 +340,11 @@ void dropIndex(Connection& connection) {
 void withIndexCleared(Connection& connection, const std::function<void()>& deleteEverything) {
     FunctionState* state = stateOf(connection);
     if (!state || indexState(connection) == IndexState::Missing) {
-        deleteEverything();
+        // Still one transaction: the deletion may be several statements.
+        inSavepoint(connection, QStringLiteral("search_index_clear"), [&] {
+            deleteEverything();
+            return true;
+        });
         return;
     }
     inSavepoint(connection, QStringLiteral("search_index_clear"), [&] {

@@ -101,7 +101,6 @@ void MainWindow::deleteAllCustomers() {
     if (answer != QMessageBox::Ok) return;
     // Into the recycle bin, with the same delete statement.
     if (!safety_->deleteAll()) return;
-    followups::removeAll(customerConnection_);
     refreshAfterChange();
     setPanelText(1, SafetyCommands::movedToBinText());
 }

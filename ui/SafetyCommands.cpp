@@ -18,6 +18,7 @@
 #include "Dialogs.h"
 #include "Error.h"
 #include "ErrorHandler.h"
+#include "FollowUps.h"
 #include "MainWindow.h"
 #include "ModalScript.h"
 #include "Query.h"
@@ -81,8 +82,12 @@ bool SafetyCommands::deleteAll() {
     // On the window's connection, whose search index is emptied once instead
     // of record by record around it.
     Connection& connection = window_->customerConnection();
-    search::withIndexCleared(connection,
-                             [&connection] { deleteAllCustomers(connection.handle()); });
+    // The customers' follow-ups go in the same transaction: a failure leaves
+    // both as they were.
+    search::withIndexCleared(connection, [&connection] {
+        deleteAllCustomers(connection.handle());
+        followups::removeAll(connection);
+    });
     return true;
 }
 

@@ -77,6 +77,17 @@ sql() {
         sqlcipher "$DB" | sed '/^ok$/d'
 }
 
+# Writes with the sqlcipher shell, as another tool would. The shell lacks the
+# program's functions that keep the search index, so the index goes first;
+# the next log-in builds it again from the records.
+sql_as_other_tool() {
+    sql "DROP TRIGGER IF EXISTS search_index_insert; DROP TRIGGER IF EXISTS search_index_delete;
+DROP TRIGGER IF EXISTS search_index_update_before; DROP TRIGGER IF EXISTS search_index_update_after;
+DROP TABLE IF EXISTS search_index; DROP VIEW IF EXISTS search_index_source;
+DROP TABLE IF EXISTS search_index_version;
+$1"
+}
+
 # A later start: answers the password prompt with $1 and waits for the main
 # window, whose id goes into MAIN.
 MAIN=""

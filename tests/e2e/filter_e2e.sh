@@ -34,10 +34,7 @@ MAIN=$(window Corvane1.0)
 quit_and_wait
 [ "$(sql "SELECT count(*) FROM sqlite_master WHERE name = 'search_index';")" = 1 ] ||
     fail "a new file has no search index"
-sql "DROP TRIGGER search_index_insert; DROP TRIGGER search_index_delete;
-DROP TRIGGER search_index_update_before; DROP TRIGGER search_index_update_after;
-DROP TABLE search_index; DROP VIEW search_index_source; DROP TABLE search_index_version;
-INSERT INTO MyTable(客户名称, 联系人, 联系方式, 类型) VALUES
+sql_as_other_tool "INSERT INTO MyTable(客户名称, 联系人, 联系方式, 类型) VALUES
     ('广州天河贸易', '张三', '13812340000', '跟进中'),
     ('北京天河科技', '李四', '13900002222', '未成交'),
     ('成都商行', '王五', '02812345555', '跟进中'),

@@ -44,7 +44,7 @@ menu_exit "$(window Corvane1.0)"
 wait_exit
 [ -f "$DB" ] && [ -f "$INI" ] || fail "no database or Corvane.ini in $APPDIR"
 password=$(ini_value InitialAdminPassword)
-sql "INSERT INTO MyTable(客户名称, 类型) VALUES('安装测试客户', '跟进中');"
+sql_as_other_tool "INSERT INTO MyTable(客户名称, 类型) VALUES('安装测试客户', '跟进中');"
 
 step "a later start logs in"
 log_in "$password"

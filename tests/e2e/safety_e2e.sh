@@ -17,7 +17,7 @@ quit_and_wait() {
     wait_exit
 }
 
-# Item $1 of the menu 工具 (counted from 1): the menu bar is opened on 菜单 and
+# Item $1 of the menu 工具 (counted from 1: 回收站… is the sixth): the menu bar is opened on 菜单 and
 # Right moves to 工具 with its first item active.
 tools_item() {
     focus "$MAIN"
@@ -36,7 +36,7 @@ focus "$box"
 keys Return
 MAIN=$(window Corvane1.0)
 quit_and_wait
-sql "INSERT INTO MyTable(客户名称, 类型) VALUES('Acme', '跟进中'), ('Beta', '未成交'), ('Gamma', '已成交');"
+sql_as_other_tool "INSERT INTO MyTable(客户名称, 类型) VALUES('Acme', '跟进中'), ('Beta', '未成交'), ('Gamma', '已成交');"
 
 step "删除选中信息 moves the newest customer into the recycle bin"
 log_in "$initial"
@@ -47,7 +47,7 @@ expect "$(binned)" "3:Gamma " "the recycle bin"
 
 step "回收站 → 恢复 puts it back under its own 序号"
 log_in "$initial"
-tools_item 4
+tools_item 6
 bin=$(window 回收站)
 focus "$bin"
 keys ctrl+a Tab space Escape # every record selected, then 恢复
@@ -58,7 +58,7 @@ ls "$APPDIR/备份"/自动备份-*.sdb >/dev/null 2>&1 || fail "no automatic cop
 
 step "备份数据库… writes a backup that opens with its own password"
 log_in "$initial"
-tools_item 5
+tools_item 7
 dialog=$(window 备份数据库)
 focus "$dialog"
 keys shift+Tab ctrl+a
@@ -92,7 +92,7 @@ expect "$(binned)" "1:Acme 2:Beta 3:Gamma " "the recycle bin after 删除数据�
 
 step "从备份恢复… brings the customers back from the backup"
 log_in "$initial"
-tools_item 6
+tools_item 8
 dialog=$(window 从备份恢复)
 focus "$dialog"
 keys Tab
