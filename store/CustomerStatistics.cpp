@@ -1,12 +1,9 @@
 #include "CustomerStatistics.h"
 
-#include <sqlite3.h>
-
 #include <QHash>
 #include <algorithm>
 
 #include "Connection.h"
-#include "Error.h"
 
 namespace corvane {
 
@@ -79,55 +76,6 @@ qint64 editedSince(Connection& connection, const QDateTime& since, const QDateTi
 }
 
 }  // namespace
-
-namespace statistics {
-
-QStringList missingIndexes(Connection& connection) {
-    QStringList missing;
-    for (const QString& sql : kCreateIndexes) {
-        // "CREATE INDEX IF NOT EXISTS <name> ON ..."
-        const QString name = sql.section(u' ', 5, 5);
-        if (!connection.execSQLScalar(
-                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                {name}))
-            missing << sql;
-    }
-    return missing;
-}
-
-bool createIndexes(Connection& connection, const IndexProgress& progress) {
-    const QStringList missing = missingIndexes(connection);
-    if (!progress) {
-        for (const QString& sql : missing) connection.execSQL(sql);
-        return true;
-    }
-    struct Watch {
-        const IndexProgress& progress;
-        int total;
-        int done = 0;
-        bool goOn() const { return progress(done, total); }
-    } watch{progress, static_cast<int>(missing.size())};
-    // The engine asks every few thousand of its steps whether to go on.
-    constexpr int kSteps = 20000;
-    sqlite3* db = connection.handle();
-    sqlite3_progress_handler(
-        db, kSteps, [](void* w) { return static_cast<Watch*>(w)->goOn() ? 0 : 1; }, &watch);
-    try {
-        for (const QString& sql : missing) {
-            if (!watch.goOn()) break;
-            connection.execSQL(sql);
-            ++watch.done;
-        }
-    } catch (const StoreError& error) {
-        sqlite3_progress_handler(db, 0, nullptr, nullptr);
-        if (error.code() == SQLITE_INTERRUPT) return false;
-        throw;
-    }
-    sqlite3_progress_handler(db, 0, nullptr, nullptr);
-    return watch.done == missing.size();
-}
-
-}  // namespace statistics
 
 CustomerStatistics readCustomerStatistics(Connection& connection, const QDateTime& now) {
     CustomerStatistics s;

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace corvane {
 
@@ -48,25 +47,13 @@ inline const QStringList kStatuses = {QStringLiteral("跟进中"), QStringLitera
 // Indexes that let the engine count by each column from a small index instead
 // of decrypting the whole table (a million records: about 0.1 s instead of
 // 2.5 s). Created with the tables at a first start, and on older files after
-// log-in.
+// log-in (CustomerIndexes.h).
 inline const QStringList kCreateIndexes = {
     QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_客户渠道 ON MyTable(客户渠道)"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_级别 ON MyTable(级别)"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_行业类别 ON MyTable(行业类别)"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_编辑时间 ON MyTable(编辑时间)"),
 };
-
-// The statements of kCreateIndexes whose index the file lacks.
-QStringList missingIndexes(Connection& connection);
-
-// Now and then while the engine builds the indexes: how many of how many are
-// done. Returning false stops the work.
-using IndexProgress = std::function<bool(int done, int total)>;
-
-// Creates the indexes above that the file lacks; quick when it has them all.
-// Stopped by `progress`, it keeps the indexes already made, drops the one it
-// was making, and returns false.
-bool createIndexes(Connection& connection, const IndexProgress& progress = {});
 
 }  // namespace statistics
 

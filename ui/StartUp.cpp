@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "AdminPassword.h"
-#include "SafetyCommands.h"
+#include "CustomerIndexes.h"
 #include "CustomerList.h"
 #include "Database.h"
 #include "Dialogs.h"
@@ -15,15 +15,16 @@
 #include "ErrorHandler.h"
 #include "FollowUps.h"
 #include "MainWindow.h"
+#include "ProgressReporter.h"
 #include "PromptForText.h"
 #include "Query.h"
+#include "SafetyCommands.h"
 #include "Schema.h"
-#include "SearchIndexBuild.h"
 #include "SearchIndex.h"
+#include "SearchIndexBuild.h"
 #include "SessionValues.h"
 #include "Settings.h"
 #include "StartKind.h"
-#include "StatisticsTab.h"
 
 namespace corvane {
 
@@ -38,6 +39,17 @@ namespace {
 // a database; a folder of that name does not, nor what an interrupted first
 // start left behind (see StartKind.h).
 bool databaseFileExists(const QString& path) { return databaseIsInPlace(path); }
+
+// Gives a file made by an earlier version the customer table's indexes it
+// lacks (the listings, 查询 and the 客户统计 tab rely on them), once, after
+// log-in. On a large file that takes seconds: a progress window with 取消
+// shows; cancelled, the rest is made at the next log-in.
+void createMissingIndexes(Connection& connection, QWidget* owner) {
+    ProgressReporter progress(owner, QStringLiteral("建立索引"),
+                              QStringLiteral("正在为较早的数据库建立索引，只需这一次……"));
+    customerindexes::createMissing(
+        connection, [&progress](int done, int total) { return progress.advance(done, total); });
+}
 
 }  // namespace
 
@@ -101,10 +113,10 @@ void MainWindow::startUp() {
             ensureSearchIndex(this, customerConnection_);
             listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
         });
-        // Files made before the 客户统计 tab lack the indexes it counts with:
-        // made once, here.
+        // Files made by earlier versions lack some of the indexes: made once,
+        // here.
         if (customerList_->isOpen())
-            guarded([this] { createStatisticsIndexes(customerConnection_, this); });
+            guarded([this] { createMissingIndexes(customerConnection_, this); });
         // Files made before follow-ups were kept get their table here; then
         // panel 1 says who is due today.
         if (customerList_->isOpen()) guarded([this] { showDueNotice(); });

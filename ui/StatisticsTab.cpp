@@ -14,7 +14,6 @@
 
 #include "Connection.h"
 #include "ErrorHandler.h"
-#include "ProgressReporter.h"
 #include "Query.h"
 
 namespace corvane {
@@ -143,13 +142,6 @@ void putChart(QChartView* view, QChart* chart, const QString& numbers) {
 }
 
 }  // namespace
-
-void createStatisticsIndexes(Connection& connection, QWidget* owner) {
-    ProgressReporter progress(owner, QStringLiteral("客户统计"),
-                              QStringLiteral("正在为客户统计建立索引，只需这一次……"));
-    statistics::createIndexes(
-        connection, [&progress](int done, int total) { return progress.advance(done, total); });
-}
 
 StatisticsTab::StatisticsTab(Query* customerList, QWidget* parent)
     : QWidget(parent), customerList_(customerList) {

@@ -12,13 +12,7 @@ class QChartView;
 
 namespace corvane {
 
-class Connection;
 class Query;
-
-// Gives a file made before the 客户统计 tab the indexes it counts with, once,
-// after log-in. On a large file that takes seconds: a progress window with
-// 取消 shows; cancelled, the rest is made at the next log-in.
-void createStatisticsIndexes(Connection& connection, QWidget* owner);
 
 // The tab 客户统计: where the customers stand, drawn as charts. It counts when
 // it is shown and again after every change of the customer list while it is

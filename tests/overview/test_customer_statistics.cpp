@@ -6,9 +6,11 @@
 #include <QTest>
 
 #include "Connection.h"
+#include "CustomerIndexes.h"
 #include "CustomerStatistics.h"
 #include "CustomerTable.h"
 #include "Database.h"
+#include "Schema.h"
 
 using namespace corvane;
 using corvane::test::CustomerTable;
@@ -213,8 +215,8 @@ private slots:
         QCOMPARE(s.editedLast30Days, 5);
     }
 
-    // A new file gets the overview's indexes with its tables; an older file
-    // without them gets them once, and asking again changes nothing.
+    // A new file gets every index with its tables; an older file without
+    // them gets them once, and asking again changes nothing.
     void indexes() {
         test::ScratchDir dir;
         Connection created;
@@ -231,12 +233,9 @@ private slots:
 
         CustomerTable older;  // the tables only
         older.insertValues(record(QStringLiteral("跟进中")));
-        statistics::createIndexes(older.connection);
-        statistics::createIndexes(older.connection);
-        QCOMPARE(
-            indexNames(older.connection),
-            QStringList({QStringLiteral("MyTable_客户渠道"), QStringLiteral("MyTable_级别"),
-                         QStringLiteral("MyTable_编辑时间"), QStringLiteral("MyTable_行业类别")}));
+        customerindexes::createMissing(older.connection);
+        customerindexes::createMissing(older.connection);
+        QCOMPARE(indexNames(older.connection), expected);
         QCOMPARE(readCustomerStatistics(older.connection, kNow).byStatus.first().count, 1);
     }
 
@@ -248,24 +247,24 @@ private slots:
         for (int i = 0; i < 5000; ++i)
             older.insertValues(record(QStringLiteral("跟进中"), QStringLiteral("渠道%1").arg(i)));
         older.connection.execSQL(QStringLiteral("COMMIT"));
+        const int all = static_cast<int>(schema::customerIndexes().size());
 
         // Asked once before each index and again while the engine builds it:
         // the second question about the third index says stop.
         int askedDuringThird = 0;
-        const bool finished =
-            statistics::createIndexes(older.connection, [&askedDuringThird](int done, int total) {
-                return total == 4 && (done < 2 || ++askedDuringThird < 2);
+        const bool finished = customerindexes::createMissing(
+            older.connection, [&askedDuringThird, all](int done, int total) {
+                return total == all && (done < 2 || ++askedDuringThird < 2);
             });
         QVERIFY(!finished);
         QCOMPARE(askedDuringThird, 2);
-        QCOMPARE(indexNames(older.connection),
-                 QStringList({QStringLiteral("MyTable_客户渠道"), QStringLiteral("MyTable_级别")}));
-        QCOMPARE(statistics::missingIndexes(older.connection).size(), 2);
+        QCOMPARE(indexNames(older.connection).size(), 2);
+        QCOMPARE(customerindexes::missing(older.connection).size(), all - 2);
         QVERIFY(older.connection.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable")));
 
-        QVERIFY(statistics::createIndexes(older.connection, [](int, int) { return true; }));
-        QCOMPARE(indexNames(older.connection).size(), 4);
-        QVERIFY(statistics::missingIndexes(older.connection).isEmpty());
+        QVERIFY(customerindexes::createMissing(older.connection, [](int, int) { return true; }));
+        QCOMPARE(indexNames(older.connection).size(), all);
+        QVERIFY(customerindexes::missing(older.connection).isEmpty());
     }
 
 private:
