@@ -159,10 +159,14 @@ QString Settings::lastImportFolder() {
     return ini.value(QStringLiteral("Import/LastFolder")).toString();
 }
 
+bool Settings::mayRemember() {
+    const QFileInfo info(iniPath());
+    return info.isFile() && writableFile(info);
+}
+
 void Settings::setLastImportFolder(const QString& folder) {
     const QString path = iniPath();
-    const QFileInfo info(path);
-    if (!info.isFile() || !writableFile(info)) return;  // a convenience, never worth an error
+    if (!mayRemember()) return;  // a convenience, never worth an error
     {
         QSettings ini(path, QSettings::IniFormat);
         ini.setValue(QStringLiteral("Import/LastFolder"), folder);

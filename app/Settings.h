@@ -40,6 +40,11 @@ public:
     // empty when none was remembered.
     static QString lastImportFolder();
     static void setLastImportFolder(const QString& folder);
+
+    // Whether remembered conveniences (folders, the window's place) may be
+    // written: Corvane.ini exists and its owner has not made it read-only
+    // (which root could otherwise override).
+    static bool mayRemember();
 };
 
 }  // namespace corvane

@@ -11,8 +11,8 @@ namespace corvane {
 
 namespace {
 
-// A write to a file its owner made read-only changes nothing: QSettings only
-// fails to sync, and nothing here reports that as an error.
+// Remembering is a convenience: nothing here reports a failed write, and a
+// file its owner made read-only is not written at all (see the setters).
 QSettings windowSection() { return QSettings(Settings::iniPath(), QSettings::IniFormat); }
 
 const QString kGroup = QStringLiteral("Window");
@@ -31,6 +31,7 @@ QString WindowSettings::exportFolder() {
 }
 
 void WindowSettings::setExportFolder(const QString& folder) {
+    if (!Settings::mayRemember()) return;
     QSettings settings = windowSection();
     if (settings.value(kGroup + QStringLiteral("/ExportFolder")).toString() == folder) return;
     settings.setValue(kGroup + QStringLiteral("/ExportFolder"), folder);
@@ -41,6 +42,7 @@ QRect WindowSettings::windowGeometry() {
 }
 
 void WindowSettings::setWindowGeometry(const QRect& frame) {
+    if (!Settings::mayRemember()) return;
     QSettings settings = windowSection();
     settings.setValue(kGroup + QStringLiteral("/Geometry"), frame);
 }
@@ -62,6 +64,7 @@ void WindowSettings::setColumnWidths(const QList<QPair<QString, int>>& widths) {
     QStringList entries;
     for (const auto& [name, width] : widths)
         entries << name + QLatin1Char(':') + QString::number(width);
+    if (!Settings::mayRemember()) return;
     QSettings settings = windowSection();
     settings.setValue(kGroup + QStringLiteral("/ColumnWidths"), entries);
 }

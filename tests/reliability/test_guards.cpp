@@ -28,6 +28,7 @@
 #include "Settings.h"
 #include "SingleInstance.h"
 #include "UiFixture.h"
+#include "WindowSettings.h"
 
 using namespace corvane;
 using Outcome = SingleInstanceGuard::Outcome;
@@ -223,7 +224,8 @@ private slots:
     }
 
     // Read-only (by its mode, even for root): a first start that finds the
-    // secrets uses them and leaves the file as it is (content, inode, mode);
+    // secrets uses them, and the remembered folders and window place write
+    // nothing: the file stays as it is (content, inode, mode);
     // one that lacks a secret says so instead of rewriting or re-permissioning
     // it.
     void readOnlySettingsFileIsNeverRewritten_data() {
@@ -250,6 +252,11 @@ private slots:
             QCOMPARE(s.databasePassword, QStringLiteral("key"));
             QCOMPARE(s.initialAdminPassword, QStringLiteral("135790"));
             QVERIFY(!Settings::forgetInitialAdminPassword());
+            // Nor do the conveniences remembered in it write it.
+            WindowSettings::setExportFolder(dir.path());
+            WindowSettings::setWindowGeometry(QRect(10, 20, 900, 600));
+            WindowSettings::setColumnWidths({{QStringLiteral("客户名称"), 120}});
+            Settings::setLastImportFolder(dir.path());
         } else {
             try {
                 Settings::prepareFirstStart();
