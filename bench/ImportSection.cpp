@@ -81,7 +81,10 @@ struct ImportFigures {
 ImportFigures measureImport(BenchContext& c, const QString& path, const QString& folder) {
     ImportFigures f;
     for (int run = 0; run < c.runs; ++run) {
-        const QString file = QDir(folder).filePath(QStringLiteral("import-%1.sdb").arg(run));
+        // A fresh name each time: a connection refuses to create a file anew
+        // where one it opened earlier was removed.
+        static int made = 0;
+        const QString file = QDir(folder).filePath(QStringLiteral("import-%1.sdb").arg(made++));
         Connection target(QStringLiteral("FDConnection1"));
         target.setConnectionString(schema::connectionString(file));
         target.addParam(schema::passwordParam(QStringLiteral("807392")));

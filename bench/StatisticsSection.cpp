@@ -11,6 +11,7 @@
 #include "CustomerChanges.h"
 #include "CustomerData.h"
 #include "CustomerList.h"
+#include "CustomerIndexes.h"
 #include "CustomerStatistics.h"
 #include "Measure.h"
 #include "Query.h"
@@ -63,7 +64,7 @@ void runStatisticsSection(BenchContext& c) {
     add(QStringLiteral("whole tab's counts, no overview indexes"),
         formatAgainst(median(timeStatistics(once, s)), r));
 
-    const double build = secondsOf([&] { statistics::createIndexes(c.connection); });
+    const double build = secondsOf([&] { customerindexes::createMissing(c.connection); });
     add(QStringLiteral("creating the 4 indexes on an existing file (once)"), formatSeconds(build));
     add(QStringLiteral("file size without → with them"),
         QStringLiteral("%1 → %2 MiB")
