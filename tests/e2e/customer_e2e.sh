@@ -11,35 +11,14 @@ TODAY=$(date +%Y-%m-%d)
 
 rows() { sql "SELECT $COLUMNS FROM MyTable ORDER BY 序号;"; }
 
-expect_rows() {
-    local got
-    got=$(rows)
-    [ "$got" = "$1" ] || fail "$2
-expected:
-$1
-found:
-$got"
-}
-
 expect_edit_times_today() {
     local bad
     bad=$(sql "SELECT 序号, 编辑时间 FROM MyTable WHERE 编辑时间 NOT GLOB '$TODAY [0-2][0-9]:[0-5][0-9]:[0-5][0-9]';")
     [ -z "$bad" ] || fail "edit times not of today in yyyy-MM-dd HH:mm:ss: $bad"
 }
 
-quit_and_wait() {
-    menu_exit "$MAIN"
-    wait_exit
-}
-
 step "first start: the initial password is shown, then the window"
-start_app
-box=$(window Corvane)
-initial=$(ini_value InitialAdminPassword)
-focus "$box"
-keys Return
-MAIN=$(window Corvane1.0)
-focus "$MAIN"
+first_start
 
 step "two customers typed in and added with 添加"
 # The focus starts in 客户名称. The Tab key visits 联系方式, 备注, 客户渠道,
@@ -69,7 +48,7 @@ expect_rows "1|Acme Trading||acme@example.com|职位|电话营销|跟进中|企�
 expect_edit_times_today
 
 step "查询 finds the first customer; a click loads it and 编辑 changes it"
-log_in "$initial"
+log_in "$INITIAL"
 # From 客户名称 to the search box, the last stop of the button bar.
 repeat_key 15 Tab
 # The first key makes 查询 the default button, so Enter searches.
@@ -90,14 +69,14 @@ expect_rows "1|Acme Trading||acme@example.com|Buyer|电话营销|跟进中|企�
 expect_edit_times_today
 
 step "删除选中信息 from the grid's pop-up menu deletes the row under the mouse"
-log_in "$initial"
+log_in "$INITIAL"
 grid_popup_item "$MAIN" 7 # the newest first: Beta Works
 quit_and_wait
 expect_rows "1|Acme Trading||acme@example.com|Buyer|电话营销|跟进中|企业类别|行业类别|★★|first order" \
     "删除选中信息 did not delete the first listed row alone"
 
 step "the last customer deleted: the table is empty"
-log_in "$initial"
+log_in "$INITIAL"
 grid_popup_item "$MAIN" 7
 quit_and_wait
 expect_rows "" "the table is not empty"

@@ -59,11 +59,17 @@ focus() { xdotool windowfocus --sync "$1"; sleep 0.3; }
 keys() { xdotool key --delay 60 "$@"; sleep 0.3; }
 type_text() { xdotool type --delay 40 "$1"; sleep 0.3; }
 
-# 菜单 → 退出, with the mouse on the menu bar and the keys in the menu.
-menu_exit() {
+# Opens the menu bar of window $1 on its first menu, 菜单, with a click; the
+# arrow keys then move along the bar and down the open menu.
+open_menu_bar() {
     focus "$1"
     xdotool mousemove --window "$1" 20 10 click 1
     sleep 0.5
+}
+
+# 菜单 → 退出, with the mouse on the menu bar and the keys in the menu.
+menu_exit() {
+    open_menu_bar "$1"
     keys Down Down Return
 }
 
@@ -100,6 +106,63 @@ log_in() {
     keys Return
     MAIN=$(window Corvane1.0)
     focus "$MAIN"
+}
+
+# Waits for the window titled $1 and presses Return in it: its default button.
+accept_window() {
+    local id
+    id=$(window "$1")
+    focus "$id"
+    keys Return
+}
+
+# The first start: the message with the initial password (which goes into
+# INITIAL) is accepted, then the main window, whose id goes into MAIN, has the
+# focus.
+INITIAL=""
+first_start() {
+    start_app
+    window Corvane >/dev/null
+    INITIAL=$(ini_value InitialAdminPassword)
+    accept_window Corvane
+    MAIN=$(window Corvane1.0)
+    focus "$MAIN"
+}
+
+# 菜单 → 退出 in the main window, then the program must end with 0.
+quit_and_wait() {
+    menu_exit "$MAIN"
+    wait_exit
+}
+
+# Item $1 of the menu 工具 (counted from 1): Right moves from 菜单 to 工具
+# with its first item active.
+tools_item() {
+    open_menu_bar "$MAIN"
+    keys Right
+    [ "$1" -gt 1 ] && repeat_key $(($1 - 1)) Down
+    keys Return
+}
+
+# Fails with $3 unless $1, what the test found, is $2, what it expected.
+expect() {
+    [ "$1" = "$2" ] || fail "$3
+expected:
+$2
+found:
+$1"
+}
+
+# The same for what the test's own rows() and names() read from the file.
+expect_rows() {
+    local got
+    got=$(rows)
+    expect "$got" "$1" "$2"
+}
+expect_names() {
+    local got
+    got=$(names)
+    expect "$got" "$1" "$2"
 }
 
 # A click at a point of window $1, relative to its top-left corner; $4 is the

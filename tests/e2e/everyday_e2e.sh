@@ -7,34 +7,13 @@ source "$(dirname "$0")/e2e_lib.sh" "$1"
 
 rows() { sql "SELECT 序号, 客户名称 FROM MyTable ORDER BY 序号;"; }
 
-expect_rows() {
-    local got
-    got=$(rows)
-    [ "$got" = "$1" ] || fail "$2
-expected:
-$1
-found:
-$got"
-}
-
-quit_and_wait() {
-    menu_exit "$MAIN"
-    wait_exit
-}
-
 # From 客户名称, in the window's tab order.
 TO_GRID=10
 TO_ADD=13
 TO_EDIT=14
 
 step "first start, then one customer added"
-start_app
-box=$(window Corvane)
-initial=$(ini_value InitialAdminPassword)
-focus "$box"
-keys Return
-MAIN=$(window Corvane1.0)
-focus "$MAIN"
+first_start
 type_text "Alpha Co"
 repeat_key "$TO_ADD" Tab
 keys space
@@ -42,7 +21,7 @@ quit_and_wait
 expect_rows "1|Alpha Co" "添加 did not store the customer"
 
 step "Alpha loaded with Space on the grid, a new customer added, then 编辑 fixes its typo"
-log_in "$initial"
+log_in "$INITIAL"
 repeat_key "$TO_GRID" Tab
 keys space # loads the current row, Alpha Co
 repeat_key "$TO_GRID" shift+Tab
@@ -60,15 +39,13 @@ expect_rows "1|Alpha Co
 2|Bravo Corp" "编辑 after 添加 did not change the customer just added"
 
 step "a customer loaded, then F5: 编辑 changes nobody and says so"
-log_in "$initial"
+log_in "$INITIAL"
 repeat_key "$TO_GRID" Tab
 keys space # loads Bravo Corp, the newest
 keys F5
 repeat_key 4 Tab # 查询, 刷新, 添加, 编辑
 keys space
-box=$(window Corvane)
-focus "$box"
-keys Return
+accept_window Corvane
 focus "$MAIN"
 quit_and_wait
 expect_rows "1|Alpha Co
@@ -77,10 +54,9 @@ expect_rows "1|Alpha Co
     fail "placeholder words were written over a customer"
 
 step "导出Excel writes every listed record"
-log_in "$initial"
+log_in "$INITIAL"
 OUT="$WORK/export.xls"
-xdotool mousemove --window "$MAIN" 20 10 click 1 # 菜单
-sleep 0.5
+open_menu_bar "$MAIN"
 keys Left Left Return # past 关于 to 导出, whose first item is 导出Excel
 sleep 1
 xdotool type --delay 30 "$OUT"
@@ -102,7 +78,7 @@ step "Qt's own options on the command line are not honoured"
 APP_PID=$!
 prompt=$(window 权限验证) # shown on this X server, not off screen
 focus "$prompt"
-type_text "$initial"
+type_text "$INITIAL"
 keys Return
 MAIN=$(window Corvane1.0)
 focus "$MAIN"

@@ -7,30 +7,12 @@ source "$(dirname "$0")/e2e_lib.sh" "$1"
 
 names() { sql "SELECT 客户名称 FROM MyTable ORDER BY 序号;" | tr '\n' ' '; }
 
-expect_names() {
-    local got
-    got=$(names)
-    [ "$got" = "$1" ] || fail "$2
-expected: $1
-found:    $got"
-}
-
-quit_and_wait() {
-    menu_exit "$MAIN"
-    wait_exit
-}
-
 # From 客户名称, where the focus starts, to the filter box: the last stop of
 # the button bar.
 to_filter_box() { repeat_key 16 Tab; }
 
 step "first start, then the file loses its index as a file made before it"
-start_app
-box=$(window Corvane)
-initial=$(ini_value InitialAdminPassword)
-focus "$box"
-keys Return
-MAIN=$(window Corvane1.0)
+first_start
 quit_and_wait
 [ "$(sql "SELECT count(*) FROM sqlite_master WHERE name = 'search_index';")" = 1 ] ||
     fail "a new file has no search index"
@@ -43,7 +25,7 @@ sql_as_other_tool "INSERT INTO MyTable(客户名称, 联系人, 联系方式, �
 expect_names "广州天河贸易 北京天河科技 成都商行 阿里巴巴 大连渔港 " "the records were not written"
 
 step "log-in builds the index; pinyin initials find 广州天河贸易"
-log_in "$initial"
+log_in "$INITIAL"
 to_filter_box
 type_text "gzth"
 sleep 1
@@ -54,7 +36,7 @@ quit_and_wait
 expect_names "北京天河科技 成都商行 阿里巴巴 大连渔港 " "the filter did not show 广州天河贸易 first"
 
 step "digits from the middle of a telephone number"
-log_in "$initial"
+log_in "$INITIAL"
 to_filter_box
 type_text "5678"
 sleep 1
@@ -63,7 +45,7 @@ quit_and_wait
 expect_names "北京天河科技 成都商行 大连渔港 " "the filter did not show 阿里巴巴 first"
 
 step "Escape in the box brings back the whole listing, newest first"
-log_in "$initial"
+log_in "$INITIAL"
 to_filter_box
 type_text "bjth"
 sleep 1
@@ -74,7 +56,7 @@ quit_and_wait
 expect_names "北京天河科技 成都商行 " "after Escape the newest record was not first"
 
 step "a click on the 客户名称 title sorts by pinyin: 北京 before 成都"
-log_in "$initial"
+log_in "$INITIAL"
 read -r x y <<<"$(grid_first_row "$MAIN")"
 click_at "$MAIN" "$x" "$((y - 20))"
 grid_popup_item "$MAIN" 7

@@ -20,15 +20,9 @@ wb.close()
 PY
 
 step "first start, then 导入 from the menu bar"
-start_app
-box=$(window Corvane)
-focus "$box"
-keys Return
-MAIN=$(window Corvane1.0)
-focus "$MAIN"
+first_start
 # 菜单 opens with a click; Left moves along the menu bar from its end: 关于, 导出, 导入.
-xdotool mousemove --window "$MAIN" 20 10 click 1
-sleep 0.5
+open_menu_bar "$MAIN"
 keys Left Left Left Down Return
 
 step "the file typed into the open dialog"
@@ -41,12 +35,8 @@ step "导入 in the preview, OK on the summary"
 preview=$(window "导入客户 - customers.xlsx")
 focus "$preview"
 keys Return
-summary=$(window 导入)
-focus "$summary"
-keys Return
-focus "$MAIN"
-menu_exit "$MAIN"
-wait_exit
+accept_window 导入
+quit_and_wait
 
 got=$(sql "SELECT 序号, 客户名称, 联系人, 联系方式, 类型, 编辑时间, replace(备注, char(10), '/') FROM MyTable ORDER BY 序号;")
 expected="1|广州天河明珠贸易有限公司|张三|13800001234|跟进中|2024-03-05 14:20:00|第一行/第二行"

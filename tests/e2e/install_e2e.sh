@@ -36,20 +36,14 @@ start_app() {
 }
 
 step "first start from the entry's Exec: the database is made beside the program"
-start_app
-box=$(window Corvane)
-focus "$box"
-keys Return
-menu_exit "$(window Corvane1.0)"
-wait_exit
+first_start
+quit_and_wait
 [ -f "$DB" ] && [ -f "$INI" ] || fail "no database or Corvane.ini in $APPDIR"
-password=$(ini_value InitialAdminPassword)
 sql_as_other_tool "INSERT INTO MyTable(客户名称, 类型) VALUES('安装测试客户', '跟进中');"
 
 step "a later start logs in"
-log_in "$password"
-menu_exit "$MAIN"
-wait_exit
+log_in "$INITIAL"
+quit_and_wait
 
 step "uninstall: program and entries gone, database and Corvane.ini stay"
 touch "$APPDIR/SQLiteTest.sdb.bak"

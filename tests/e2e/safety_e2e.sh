@@ -10,44 +10,22 @@ BACKUP_PASSWORD="backup-pass-2026"
 
 names() { sql "SELECT 序号 || ':' || 客户名称 FROM MyTable ORDER BY 序号;" | tr '\n' ' '; }
 binned() { sql "SELECT 序号 || ':' || 客户名称 FROM MyTable_RecycleBin ORDER BY 序号;" | tr '\n' ' '; }
-expect() { [ "$1" = "$2" ] || fail "$3: expected '$2', found '$1'"; }
-
-quit_and_wait() {
-    menu_exit "$MAIN"
-    wait_exit
-}
-
-# Item $1 of the menu 工具 (counted from 1: 回收站… is the sixth): the menu bar is opened on 菜单 and
-# Right moves to 工具 with its first item active.
-tools_item() {
-    focus "$MAIN"
-    xdotool mousemove --window "$MAIN" 20 10 click 1
-    sleep 0.5
-    keys Right
-    [ "$1" -gt 1 ] && repeat_key $(($1 - 1)) Down
-    keys Return
-}
 
 step "first start; three customers stored with the sqlcipher shell"
-start_app
-box=$(window Corvane)
-initial=$(ini_value InitialAdminPassword)
-focus "$box"
-keys Return
-MAIN=$(window Corvane1.0)
+first_start
 quit_and_wait
 sql_as_other_tool "INSERT INTO MyTable(客户名称, 类型) VALUES('Acme', '跟进中'), ('Beta', '未成交'), ('Gamma', '已成交');"
 
 step "删除选中信息 moves the newest customer into the recycle bin"
-log_in "$initial"
+log_in "$INITIAL"
 grid_popup_item "$MAIN" 7
 quit_and_wait
 expect "$(names)" "1:Acme 2:Beta " "the customers left"
 expect "$(binned)" "3:Gamma " "the recycle bin"
 
 step "回收站 → 恢复 puts it back under its own 序号"
-log_in "$initial"
-tools_item 6
+log_in "$INITIAL"
+tools_item 6 # 回收站…
 bin=$(window 回收站)
 focus "$bin"
 keys ctrl+a Tab space Escape # every record selected, then 恢复
@@ -57,8 +35,8 @@ expect "$(binned)" "" "the recycle bin after 恢复"
 ls "$APPDIR/备份"/自动备份-*.sdb >/dev/null 2>&1 || fail "no automatic copy after the log-ins"
 
 step "备份数据库… writes a backup that opens with its own password"
-log_in "$initial"
-tools_item 7
+log_in "$INITIAL"
+tools_item 7 # 备份数据库…
 dialog=$(window 备份数据库)
 focus "$dialog"
 keys shift+Tab ctrl+a
@@ -68,9 +46,7 @@ type_text "$BACKUP_PASSWORD"
 keys Tab
 type_text "$BACKUP_PASSWORD"
 keys Return
-done_box=$(window Corvane)
-focus "$done_box"
-keys Return
+accept_window Corvane
 quit_and_wait
 [ -f "$BACKUP" ] || fail "no backup file"
 in_backup=$(printf "PRAGMA key = '%s';\nPRAGMA cipher_page_size = 4096;\nSELECT group_concat(客户名称) FROM MyTable;\n" \
@@ -78,21 +54,17 @@ in_backup=$(printf "PRAGMA key = '%s';\nPRAGMA cipher_page_size = 4096;\nSELECT 
 expect "$in_backup" "Acme,Beta,Gamma" "the backup read with its password"
 
 step "删除数据库所有信息 moves every record into the bin"
-log_in "$initial"
-focus "$MAIN"
-xdotool mousemove --window "$MAIN" 20 10 click 1
-sleep 0.5
+log_in "$INITIAL"
+open_menu_bar "$MAIN"
 keys Right Right Return # 工具 → 特殊功能 → 删除数据库所有信息
-question=$(window 信息提示)
-focus "$question"
-keys Return
+accept_window 信息提示
 quit_and_wait
 expect "$(names)" "" "the customers after 删除数据库所有信息"
 expect "$(binned)" "1:Acme 2:Beta 3:Gamma " "the recycle bin after 删除数据库所有信息"
 
 step "从备份恢复… brings the customers back from the backup"
-log_in "$initial"
-tools_item 8
+log_in "$INITIAL"
+tools_item 8 # 从备份恢复…
 dialog=$(window 从备份恢复)
 focus "$dialog"
 keys Tab
@@ -103,9 +75,7 @@ keys Return
 question=$(window 从备份恢复) # the question before anything is replaced; 取消 is its default
 focus "$question"
 keys shift+Tab space
-done_box=$(window Corvane)
-focus "$done_box"
-keys Return
+accept_window Corvane
 quit_and_wait
 expect "$(names)" "1:Acme 2:Beta 3:Gamma " "the customers after the restore"
 expect "$(binned)" "" "the recycle bin as the backup held it"
