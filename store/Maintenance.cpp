@@ -56,9 +56,9 @@ public:
     }
 
     // The first column of the first row, as text.
-    QString scalar(const char* sql) {
+    QString scalar(const QByteArray& sql) {
         sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+        int rc = sqlite3_prepare_v2(db_, sql.constData(), -1, &stmt, nullptr);
         QString value;
         if (rc == SQLITE_OK) {
             rc = sqlite3_step(stmt);
@@ -225,21 +225,38 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         step(CompactionStep::Exporting);
         db.attach(compacted.fileName(), databasePassword);
         db.exec("PRAGMA compacted.cipher_page_size = 4096");
-        // One transaction: the new file is written and synced once, not once
-        // per table and index; a cache of 64 MiB keeps the index pages that
-        // the copy fills in memory.
-        db.exec("PRAGMA compacted.cache_size = -65536");
+        // The new file takes the database's name only once it is whole,
+        // checked and synced below: until then it needs no journal and no
+        // sync of its own. Written with a journal and synced at every spill
+        // of the cache, the copy took half as long again.
+        db.exec("PRAGMA compacted.journal_mode = OFF");
+        db.exec("PRAGMA compacted.synchronous = OFF");
+        // The engine's copy appends to every table and index in key order, so
+        // a small cache suffices; a larger one was no faster.
+        db.exec("PRAGMA compacted.cache_size = -16384");
+        // sqlcipher_export creates the tables and their indexes, then copies
+        // each table with INSERT ... SELECT *, which the engine performs as a
+        // transfer: the records and the entries of each index are appended in
+        // their stored order, nothing is sorted or decoded. Creating the
+        // indexes after the rows instead sorts each of them again and took
+        // twice as long. Views, triggers and the full-text table are copied
+        // as schema entries last, so no trigger fires during the copy.
         db.exec("BEGIN");
         db.exec("SELECT sqlcipher_export('compacted')");
-        db.exec(QStringLiteral("PRAGMA compacted.user_version = %1")
-                    .arg(db.scalar("PRAGMA main.user_version"))
-                    .toUtf8());
+        // The export leaves the header's numbers at their defaults.
+        for (const char* number : {"user_version", "application_id"})
+            db.exec(QStringLiteral("PRAGMA compacted.%1 = %2")
+                        .arg(QLatin1String(number), db.scalar(QByteArray("PRAGMA main.") + number))
+                        .toUtf8());
         db.exec("COMMIT");
 
         step(CompactionStep::Checking);
-        const QString check = db.scalar("PRAGMA compacted.integrity_check");
-        if (check != QLatin1String("ok"))
-            throw StoreError(QStringLiteral("integrity_check: ") + check);
+        // quick_check reads and decrypts every page of the new file and
+        // checks every b-tree; integrity_check also looks up every index entry
+        // in its table, which took 14 s (50 s with a small cache) on a file
+        // of a million records against about 2 s.
+        const QString check = db.scalar("PRAGMA compacted.quick_check");
+        if (check != QLatin1String("ok")) throw StoreError(QStringLiteral("quick_check: ") + check);
         db.exec("DETACH DATABASE compacted");
 
         step(CompactionStep::Replacing);

@@ -14,9 +14,10 @@ enum class CompactionStep { Exporting, Checking, Replacing };
 // old file then stays as it was).
 using CompactionProgress = std::function<void(CompactionStep)>;
 
-// Compacts the database file: every table, index and setting is exported
-// into a new file beside it, encrypted with the same key, which replaces the
-// old file only once it is complete, checked (integrity_check) and on disk.
+// Compacts the database file: every table, index, view, trigger and the
+// header's version numbers are exported into a new file beside it, encrypted
+// with the same key, which replaces the old file only once it is complete,
+// checked (quick_check: every page decrypted, every b-tree whole) and on disk.
 // Any failure leaves the old file as it was and removes the new one. No other
 // connection may hold the file: close them all first (the compaction fails
 // with "database is locked" otherwise). Returns the engine's memory to the

@@ -1,13 +1,18 @@
 // Compaction of the database file and the connection report.
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
+#include <algorithm>
 
 #include "Connection.h"
+#include "CustomerDeletion.h"
 #include "Database.h"
 #include "Error.h"
+#include "FollowUps.h"
 #include "Maintenance.h"
 #include "Schema.h"
+#include "SearchIndex.h"
 #include "TestSupport.h"
 
 using namespace corvane;
@@ -35,6 +40,25 @@ QString schemaText(Connection& c) {
             "SELECT group_concat(type || ' ' || name || ' ' || ifnull(sql, ''), '\n') FROM "
             "(SELECT * FROM sqlite_master ORDER BY name)"))
         .value_or(QString());
+}
+
+// The whole file as the sqlcipher shell reads it: the header's version
+// numbers, then every schema entry and every row of every table (the search
+// index's own tables included) as the lines of its dump, sorted.
+QStringList shellDump(const QString& file) {
+    QProcess shell;
+    shell.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), file});
+    shell.write("PRAGMA key = '" + kKey.toUtf8() +
+                "';\nPRAGMA cipher_page_size = 4096;\nPRAGMA user_version;\n"
+                "PRAGMA application_id;\n.dump\n");
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(60000) || shell.exitCode() != 0) {
+        qWarning() << shell.readAllStandardError();
+        return {};
+    }
+    QStringList lines = QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n');
+    if (lines.size() > 2) std::sort(lines.begin() + 2, lines.end());
+    return lines;
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -104,6 +128,42 @@ private slots:
         QCOMPARE(after.execSQLScalar(QStringLiteral("SELECT max(序号) FROM MyTable")),
                  std::optional<QString>(QStringLiteral("21")));
         QCOMPARE(readAdminPassword(after), std::optional<QString>(QStringLiteral("hash")));
+    }
+
+    // Row for row and entry for entry the same file, as another program reads
+    // it: customers with gaps in their keys and a next key beyond the last,
+    // the recycle bin, follow-ups, the search index's tables, triggers and
+    // view, a view of the user's, the header's version numbers.
+    void sweepKeepsEveryRowAndEntry() {
+        test::ScratchDir dir;
+        Connection c;
+        configureConnection(c, dir.databaseFile(), kKey);
+        createDatabase(c, QStringLiteral("hash"), QDate::currentDate());
+        fill(c, 3000);
+        QVERIFY(search::buildIndex(c));
+        followups::ensureTable(c);
+        c.execSQL(
+            QStringLiteral("INSERT INTO MyTable_FollowUp(客户序号, 跟进时间, 方式, 内容, "
+                           "下次跟进) SELECT 序号, '2024-05-06 10:00:00', '电话', 备注, "
+                           "'2024-06-01' FROM MyTable WHERE 序号 % 7 = 0"));
+        for (const char* key : {"5", "6", "2999"}) deleteCustomer(c, QString::fromLatin1(key));
+        c.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号 > 2990 OR 序号 % 11 = 0"));
+        c.execSQL(QStringLiteral("CREATE VIEW 跟进客户 AS SELECT 客户名称 FROM MyTable"));
+        c.execSQL(QStringLiteral("PRAGMA user_version = 12"));
+        c.execSQL(QStringLiteral("PRAGMA application_id = 1129270870"));
+        c.close();
+        const QStringList before = shellDump(dir.databaseFile());
+        QCOMPARE(before.mid(0, 2), (QStringList{"12", "1129270870"}));
+        QVERIFY(before.contains(
+            QStringLiteral("INSERT INTO \"sqlite_sequence\" VALUES('MyTable',3000);")));
+        QVERIFY(before.filter(QStringLiteral("INSERT INTO \"search_index_segments\"")).size() > 0);
+        QVERIFY(before.filter(QStringLiteral("INSERT INTO \"MyTable_RecycleBin\"")).size() == 3);
+
+        sweepDatabase(dir.databaseFile(), kKey);
+
+        const QStringList after = shellDump(dir.databaseFile());
+        QCOMPARE(after.size(), before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) QCOMPARE(after[i], before[i]);
     }
 
     // Stopped at any step, or refused because another connection holds the
