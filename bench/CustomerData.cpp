@@ -3,7 +3,10 @@
 #include <array>
 
 #include "Connection.h"
+#include "FollowUps.h"
+#include "RecycleBin.h"
 #include "Schema.h"
+#include "SearchIndex.h"
 
 namespace corvane::bench {
 
@@ -132,6 +135,14 @@ void createCustomers(Connection& connection, qint64 count) {
         }
     }
     connection.execSQL(QStringLiteral("COMMIT"));
+}
+
+void completeProgramFile(Connection& connection) {
+    for (const QString& sql : schema::customerIndexes()) connection.execSQL(sql);
+    recyclebin::ensureTable(connection);
+    followups::ensureTable(connection);
+    if (search::indexState(connection) != search::IndexState::Current)
+        search::buildIndex(connection);
 }
 
 }  // namespace corvane::bench

@@ -19,5 +19,11 @@ QStringList customerRecord(qint64 i);
 // creates the file) and inserts `count` records in one transaction. No indexes.
 void createCustomers(Connection& connection, qint64 count);
 
+// Completes the file as the program keeps it, for the whole-file operations
+// (compaction, backup, restore): every customer index, the search index, the
+// recycle bin and the follow-ups. What exists already is kept; building the
+// search index of a million records takes about a minute.
+void completeProgramFile(Connection& connection);
+
 }  // namespace bench
 }  // namespace corvane

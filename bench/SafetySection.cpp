@@ -1,7 +1,9 @@
 // The safety net on large files: a backup with its own password, its restore
 // over the database, and 删除数据库所有信息 moving every record into the recycle
 // bin (one transaction, the indexes dropped and rebuilt around the delete
-// statement). Each time is set against R, the raw read of all records.
+// statement, the search index emptied once), as the window runs them, on the
+// file completed as the program keeps it. Each time is set against R, the raw
+// read of all records.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +13,13 @@
 #include "Backup.h"
 #include "BenchContext.h"
 #include "Connection.h"
+#include "CustomerData.h"
 #include "CustomerDeletion.h"
 #include "CustomerList.h"
 #include "Database.h"
+#include "FollowUps.h"
 #include "Measure.h"
+#include "SearchIndex.h"
 
 namespace corvane::bench {
 
@@ -28,6 +33,7 @@ const QString kBackupPassword = QStringLiteral("bench-backup-password");
 void runSafetySection(BenchContext& c) {
     const QString database = c.connection.databaseFile();
     const QString key = c.connection.param(QStringLiteral("Password"));
+    completeProgramFile(c.connection);
     QTemporaryDir scratch(QFileInfo(database).absolutePath() + QStringLiteral("/safety-XXXXXX"));
     const QString backupFile = QDir(scratch.path()).filePath(QStringLiteral("bench.cvbak"));
     const QString copy = QDir(scratch.path()).filePath(QStringLiteral("SQLiteTest.sdb"));
@@ -49,7 +55,12 @@ void runSafetySection(BenchContext& c) {
         Connection twin(QStringLiteral("BenchDeleteAll"));
         configureConnection(twin, copy, key);
         twin.open();
-        deletions.push_back(secondsOf([&] { deleteAllCustomers(twin.handle()); }));
+        deletions.push_back(secondsOf([&] {
+            search::withIndexCleared(twin, [&twin] {
+                deleteAllCustomers(twin.handle());
+                followups::removeAll(twin);
+            });
+        }));
         twin.close();
     }
     const double r = median(raw);

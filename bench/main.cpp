@@ -39,11 +39,13 @@ namespace {
 // Each section measures on every database size; add new ones here.
 // The maintenance section goes last: it deletes every record.
 const Section kSections[] = {
-    {"customer list", runListSection},           {"spreadsheet export", runExportSection},
-    {"customer overview", runStatisticsSection}, {"filter and sort", runSearchSection},
+    {"customer list", runListSection},
+    {"spreadsheet export", runExportSection},
+    {"customer overview", runStatisticsSection},
+    {"filter and sort", runSearchSection},
     {"import", runImportSection},
-    {"maintenance", runMaintenanceSection},
     {"safety net", runSafetySection},
+    {"maintenance", runMaintenanceSection},
 };
 
 const char kDatabasePassword[] = "807392";
