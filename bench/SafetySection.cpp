@@ -17,6 +17,7 @@
 #include "CustomerDeletion.h"
 #include "CustomerList.h"
 #include "Database.h"
+#include "EngineCalls.h"
 #include "FollowUps.h"
 #include "Measure.h"
 #include "SearchIndex.h"
@@ -63,6 +64,19 @@ void runSafetySection(BenchContext& c) {
         }));
         twin.close();
     }
+    // The check a backup and a restore end with (quick_check: every page
+    // decrypted, every b-tree whole) against the engine's full check, which
+    // also looks every index entry up in its table: on the backup as written,
+    // with the engine's default cache as the backup's own reading has.
+    double quickCheck = 0;
+    double fullCheck = 0;
+    {
+        sqlite3* db = engine::openKeyed(backupFile, kBackupPassword.toUtf8(), true);
+        quickCheck = secondsOf([&] { engine::scalar(db, QStringLiteral("PRAGMA quick_check")); });
+        fullCheck =
+            secondsOf([&] { engine::scalar(db, QStringLiteral("PRAGMA integrity_check")); });
+        engine::close(db);
+    }
     const double r = median(raw);
     c.results.add(kTable, QStringLiteral("R: raw read of all records"), c.records,
                   formatSeconds(r));
@@ -72,6 +86,10 @@ void runSafetySection(BenchContext& c) {
                   formatAgainst(median(restores), r));
     c.results.add(kTable, QStringLiteral("删除数据库所有信息 into the bin (goal ≤ 8 R)"), c.records,
                   formatAgainst(median(deletions), r));
+    c.results.add(kTable, QStringLiteral("checking a backup: quick_check (the one used)"),
+                  c.records, formatAgainst(quickCheck, r));
+    c.results.add(kTable, QStringLiteral("checking a backup: integrity_check"), c.records,
+                  formatAgainst(fullCheck, r));
     c.results.add(
         kTable, QStringLiteral("backup file size"), c.records,
         QStringLiteral("%1 MiB").arg(QFileInfo(backupFile).size() / 1048576.0, 0, 'f', 1));
