@@ -36,8 +36,8 @@ QString verdict(double value, double goal) {
 struct Compaction {
     double total = 0;
     double exporting = 0;  // the copy into the new file
-    double checking = 0;   // reading the new file back
-    double replacing = 0;  // sync and rename
+    double checking = 0;   // reading the new file back, synced meanwhile
+    double replacing = 0;  // the rename
     qint64 peakRiseKiB = 0;
     qint64 beforeKiB = 0;
     qint64 afterKiB = 0;
@@ -133,7 +133,7 @@ void runMaintenanceSection(BenchContext& c) {
                  .arg(runs.size())
                  .arg(formatSeconds(total), ratio(total), verdict(total, 5 * r));
     table += QStringLiteral(
-                 "| compaction: export / quick_check / sync and rename | %1 / %2 / %3 "
+                 "| compaction: export / quick_check beside the sync / rename | %1 / %2 / %3 "
                  "| | | |\n")
                  .arg(formatSeconds(medianOf(runs, &Compaction::exporting)),
                       formatSeconds(medianOf(runs, &Compaction::checking)),

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "Connection.h"
 #include "Database.h"
@@ -251,17 +252,26 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         db.exec("COMMIT");
 
         step(CompactionStep::Checking);
-        // quick_check reads and decrypts every page of the new file and
-        // checks every b-tree; integrity_check also looks up every index entry
-        // in its table, which took 14 s (50 s with a small cache) on a file
-        // of a million records against about 2 s.
-        const QString check = db.scalar("PRAGMA compacted.quick_check");
-        if (check != QLatin1String("ok")) throw StoreError(QStringLiteral("quick_check: ") + check);
+        // The new file goes to the disk while it is read back: the sync waits
+        // for the disk, the check for the processor.
+        int syncError = 0;
+        {
+            const int handle = compacted.handle();
+            std::jthread sync([handle, &syncError] {
+                if (::fsync(handle) != 0) syncError = errno;
+            });
+            // quick_check reads and decrypts every page of the new file and
+            // checks every b-tree; integrity_check also looks every index
+            // entry up in its table, which took 14 s (50 s with a small cache)
+            // on a file of a million records against about 2 s.
+            const QString check = db.scalar("PRAGMA compacted.quick_check");
+            if (check != QLatin1String("ok"))
+                throw StoreError(QStringLiteral("quick_check: ") + check);
+        }
+        if (syncError != 0) throw StoreError(QString::fromLocal8Bit(std::strerror(syncError)));
         db.exec("DETACH DATABASE compacted");
 
         step(CompactionStep::Replacing);
-        if (::fsync(compacted.handle()) != 0)
-            throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
         const QByteArray from = QFile::encodeName(compacted.fileName());
         const QByteArray to = QFile::encodeName(info.absoluteFilePath());
         if (::rename(from.constData(), to.constData()) != 0)
