@@ -9,19 +9,42 @@
 #include "CustomerChanges.h"
 #include "EngineCalls.h"
 #include "Error.h"
+#include "FollowUps.h"
 #include "RecycleBin.h"
 #include "StoreTransaction.h"
 #include "WorkProgress.h"
 
 namespace corvane {
 
+namespace {
+
+// The follow-ups of the customers that just went into the bin (bin keys above
+// `binKeysBefore`) follow them there. The bin rows drive the join, in key
+// order, so the entries are found through the history index and appended to
+// the bin's follow-up table in its own order.
+const QString kCopyFollowUpsToBin =
+    QStringLiteral(
+        "INSERT INTO MyTable_RecycleBin_FollowUp(回收序号,序号,%1) SELECT b.回收序号,f.序号,"
+        "f.客户序号,f.跟进时间,f.方式,f.内容,f.下次跟进 FROM MyTable_RecycleBin AS b JOIN "
+        "MyTable_FollowUp AS f ON f.客户序号 = b.序号 WHERE b.回收序号 > ? ORDER BY b.回收序号, "
+        "f.序号")
+        .arg(recyclebin::kFollowUpFields);
+
+}  // namespace
+
 void deleteCustomer(Connection& connection, const QString& keyText) {
     recyclebin::ensureTable(connection);
+    followups::ensureTable(connection);
     StoreTransaction transaction(connection);
-    {
-        Statement copy(connection, recyclebin::kCopyToBin + QStringLiteral(" WHERE 序号=?"));
-        copy.bindTexts({recyclebin::deletionTime(), keyText});
-        copy.step();
+    const QString binKeysBefore =
+        connection.execSQLScalar(QStringLiteral("SELECT max(回收序号) FROM MyTable_RecycleBin"))
+            .value_or(QStringLiteral("0"));
+    const int moved = connection.execSQL(recyclebin::kCopyToBin + QStringLiteral(" WHERE 序号=?"),
+                                         {recyclebin::deletionTime(), keyText});
+    if (moved > 0) {
+        connection.execSQL(kCopyFollowUpsToBin, {binKeysBefore});
+        connection.execSQL(QStringLiteral("DELETE FROM MyTable_FollowUp WHERE 客户序号=?"),
+                           {keyText});
     }
     connection.execSQL(customerchanges::kDeleteOnePrefix + keyText);
     transaction.commit();
@@ -66,6 +89,7 @@ void runFollowed(sqlite3* db, const QString& sql, const QString& value, Statemen
 // Engine instructions per row of each statement, measured on this schema.
 constexpr qint64 kCopyStepsPerRow = 32;
 constexpr qint64 kDeleteStepsPerRow = 9;
+constexpr qint64 kFollowUpStepsPerRow = 40;
 
 // A savepoint rather than BEGIN: outside a transaction it is one, and inside
 // a caller's (one that pauses other upkeep around the deletion) it nests.
@@ -112,8 +136,12 @@ private:
 
 void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
     engine::exec(db, recyclebin::kCreateTable);
+    engine::exec(db, recyclebin::kCreateFollowUpTable);
+    engine::exec(db, followups::kCreateTable);
     const qint64 rows =
         engine::scalar(db, QStringLiteral("SELECT count(*) FROM MyTable")).toLongLong();
+    const qint64 entries =
+        engine::scalar(db, QStringLiteral("SELECT count(*) FROM MyTable_FollowUp")).toLongLong();
 
     // The customer table's own indexes, to drop and rebuild as they were.
     QList<QPair<QString, QString>> indexes;
@@ -131,9 +159,25 @@ void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
         engine::exec(db, QStringLiteral("DROP INDEX \"%1\"").arg(index.first));
     if (progress) progress->setPermille(60);
 
-    StatementProgress copy{progress, std::max<qint64>(1, rows * kCopyStepsPerRow), 0, 60, 480};
+    // The three long statements share the bar by their expected work.
+    const qint64 copySteps = std::max<qint64>(1, rows * kCopyStepsPerRow);
+    const qint64 followUpSteps = std::max<qint64>(1, entries * kFollowUpStepsPerRow);
+    const qint64 deleteSteps = std::max<qint64>(1, rows * kDeleteStepsPerRow);
+    const qint64 allSteps = copySteps + followUpSteps + deleteSteps;
+    const int copySpan = static_cast<int>(920 * copySteps / allSteps);
+    const int followUpSpan = static_cast<int>(920 * followUpSteps / allSteps);
+    const int deleteSpan = 920 - copySpan - followUpSpan;
+
+    const QString binKeysBefore = engine::scalar(
+        db, QStringLiteral("SELECT coalesce(max(回收序号), 0) FROM MyTable_RecycleBin"));
+    StatementProgress copy{progress, copySteps, 0, 60, copySpan};
     runFollowed(db, recyclebin::kCopyToBin, recyclebin::deletionTime(), progress ? &copy : nullptr);
-    StatementProgress remove{progress, std::max<qint64>(1, rows * kDeleteStepsPerRow), 0, 540, 440};
+    StatementProgress followUps{progress, followUpSteps, 0, 60 + copySpan, followUpSpan};
+    runFollowed(db, kCopyFollowUpsToBin, binKeysBefore, progress ? &followUps : nullptr);
+    // Without a condition the engine drops the table's pages at once; entries
+    // of customers that no longer exist go with them.
+    engine::exec(db, QStringLiteral("DELETE FROM MyTable_FollowUp"));
+    StatementProgress remove{progress, deleteSteps, 0, 60 + copySpan + followUpSpan, deleteSpan};
     runFollowed(db, customerchanges::kDeleteAll, QString(), progress ? &remove : nullptr);
 
     for (const auto& index : indexes) engine::exec(db, index.second);

@@ -1,6 +1,7 @@
 #include "FollowUps.h"
 
 #include "Connection.h"
+#include "RecycleBin.h"
 
 namespace corvane::followups {
 
@@ -29,6 +30,9 @@ QStringList ways() {
 void ensureTable(Connection& connection) {
     connection.execSQL(kCreateTable);
     for (const QString& index : kCreateIndexes) connection.execSQL(index);
+    // Where deleted customers' entries wait: made here, at the log-in, rather
+    // than by a first deletion while a safety copy may be reading the schema.
+    connection.execSQL(recyclebin::kCreateFollowUpTable);
 }
 
 QList<Entry> history(Connection& connection, qint64 customerKey) {
@@ -58,18 +62,6 @@ qint64 add(Connection& connection, qint64 customerKey, const QString& way, const
 bool remove(Connection& connection, qint64 entryKey) {
     return connection.execSQL(QStringLiteral("DELETE FROM MyTable_FollowUp WHERE 序号 = ?"),
                               {QString::number(entryKey)}) > 0;
-}
-
-// The deletions run on files that may not have the table yet.
-void removeForCustomer(Connection& connection, qint64 customerKey) {
-    ensureTable(connection);
-    connection.execSQL(QStringLiteral("DELETE FROM MyTable_FollowUp WHERE 客户序号 = ?"),
-                       {QString::number(customerKey)});
-}
-
-void removeAll(Connection& connection) {
-    ensureTable(connection);
-    connection.execSQL(QStringLiteral("DELETE FROM MyTable_FollowUp"));
 }
 
 QStringList dueValues(const QDate& today) { return {today.toString(kDateFormat)}; }

@@ -37,8 +37,9 @@ inline const QStringList kCreateIndexes = {
 // The ways a contact can be made, the first being the usual one.
 QStringList ways();
 
-// Creates the table and its indexes when the file lacks them (a new file, or
-// one made before follow-ups were kept). Cheap when they exist.
+// Creates the table and its indexes, and the recycle bin's table for the
+// entries of deleted customers, when the file lacks them (a new file, or one
+// made before follow-ups were kept). Cheap when they exist.
 void ensureTable(Connection& connection);
 
 struct Entry {
@@ -61,9 +62,8 @@ qint64 add(Connection& connection, qint64 customerKey, const QString& way, const
 // Removes one entry; returns whether it was there.
 bool remove(Connection& connection, qint64 entryKey);
 
-// Every entry of one customer, or of all of them, goes with the customers.
-void removeForCustomer(Connection& connection, qint64 customerKey);
-void removeAll(Connection& connection);
+// A deleted customer's entries go into the recycle bin with it and come
+// back with it (CustomerDeletion.h, RecycleBin.h).
 
 // The customers whose latest entry plans a follow-up on or before the date
 // bound to its one marker, the most overdue first: a customer list statement

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <optional>
 
 #include "Connection.h"
 #include "StoreTransaction.h"
@@ -10,13 +11,15 @@ namespace corvane::recyclebin {
 
 namespace {
 
-bool tableExists(Connection& connection) {
+bool tableExists(Connection& connection, const QString& name) {
     return connection
-               .execSQLScalar(
-                   QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND "
-                                  "name='MyTable_RecycleBin'"))
+               .execSQLScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                             "type='table' AND name=?"),
+                              {name})
                .value_or(QString()) != QLatin1String("0");
 }
+
+bool tableExists(Connection& connection) { return tableExists(connection, kTable); }
 
 }  // namespace
 
@@ -24,7 +27,10 @@ QString deletionTime() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void ensureTable(Connection& connection) { connection.execSQL(kCreateTable); }
+void ensureTable(Connection& connection) {
+    connection.execSQL(kCreateTable);
+    connection.execSQL(kCreateFollowUpTable);
+}
 
 qint64 count(Connection& connection) {
     if (!tableExists(connection)) return 0;
@@ -81,6 +87,22 @@ RestoreResult restore(Connection& connection, const QList<qint64>& binKeys) {
                                         "WHERE 回收序号=?")
                              .arg(kCustomerFields));
     Statement remove(connection, QStringLiteral("DELETE FROM MyTable_RecycleBin WHERE 回收序号=?"));
+    // Files whose bin predates follow-ups have no entries to bring back.
+    const bool withFollowUps = tableExists(connection, kFollowUpTable);
+    std::optional<Statement> followUpsBack, followUpsGone;
+    if (withFollowUps) {
+        // An entry keeps its own 序号 (the table never hands one out twice)
+        // unless something else holds it: then it gets a new one, in order.
+        followUpsBack.emplace(
+            connection,
+            QStringLiteral("INSERT INTO MyTable_FollowUp(序号,%1) SELECT CASE WHEN EXISTS "
+                           "(SELECT 1 FROM MyTable_FollowUp AS f WHERE f.序号 = b.序号) THEN NULL "
+                           "ELSE b.序号 END,?,跟进时间,方式,内容,下次跟进 FROM "
+                           "MyTable_RecycleBin_FollowUp AS b WHERE 回收序号=? ORDER BY b.序号")
+                .arg(kFollowUpFields));
+        followUpsGone.emplace(
+            connection, QStringLiteral("DELETE FROM MyTable_RecycleBin_FollowUp WHERE 回收序号=?"));
+    }
     for (qint64 key : keys) {
         oldKey.bindInt64(1, key);
         const bool found = oldKey.step();
@@ -98,6 +120,16 @@ RestoreResult restore(Connection& connection, const QList<qint64>& binKeys) {
         insert.bindInt64(1, key);
         insert.step();
         insert.reset();
+        const qint64 restoredKey = free ? customerKey : connection.lastInsertRowId();
+        if (withFollowUps) {
+            followUpsBack->bindInt64(1, restoredKey);
+            followUpsBack->bindInt64(2, key);
+            followUpsBack->step();
+            followUpsBack->reset();
+            followUpsGone->bindInt64(1, key);
+            followUpsGone->step();
+            followUpsGone->reset();
+        }
         remove.bindInt64(1, key);
         remove.step();
         remove.reset();
@@ -111,18 +143,30 @@ RestoreResult restore(Connection& connection, const QList<qint64>& binKeys) {
 void purge(Connection& connection, const QList<qint64>& binKeys) {
     StoreTransaction transaction(connection);
     Statement remove(connection, QStringLiteral("DELETE FROM MyTable_RecycleBin WHERE 回收序号=?"));
+    std::optional<Statement> removeFollowUps;
+    if (tableExists(connection, kFollowUpTable))
+        removeFollowUps.emplace(
+            connection, QStringLiteral("DELETE FROM MyTable_RecycleBin_FollowUp WHERE 回收序号=?"));
     for (qint64 key : binKeys) {
         remove.bindInt64(1, key);
         remove.step();
         remove.reset();
+        if (!removeFollowUps) continue;
+        removeFollowUps->bindInt64(1, key);
+        removeFollowUps->step();
+        removeFollowUps->reset();
     }
     transaction.commit();
 }
 
 void empty(Connection& connection) {
     if (!tableExists(connection)) return;
-    // Without a condition the engine drops the table's pages at once.
+    // Without a condition the engine drops the tables' pages at once.
+    StoreTransaction transaction(connection);
     connection.execSQL(QStringLiteral("DELETE FROM MyTable_RecycleBin"));
+    if (tableExists(connection, kFollowUpTable))
+        connection.execSQL(QStringLiteral("DELETE FROM MyTable_RecycleBin_FollowUp"));
+    transaction.commit();
 }
 
 }  // namespace corvane::recyclebin

@@ -36,14 +36,22 @@ inline const QString kCopyToBin = QStringLiteral(
     "行业类别,编辑时间,级别,备注,删除时间) SELECT 序号,客户名称,联系人,联系方式,职位,客户渠道,"
     "类型,企业类别,行业类别,编辑时间,级别,备注,? FROM MyTable");
 
-// Rows of other tables that belong to a customer (its contact history, for
-// instance) travel with it: the deletions (CustomerDeletion.cpp) copy them
-// into a bin table of their own keyed by the customer's 回收序号 in the same
-// transaction, and restore() puts them back with the customer.
+// A customer's follow-ups travel with it: the deletions (CustomerDeletion.cpp)
+// copy them here in the same transaction, under the customer's 回收序号, with
+// every column of MyTable_FollowUp. Keyed by (回收序号, 序号), so that one
+// record's entries lie together and a mass deletion only appends.
+inline const QString kFollowUpTable = QStringLiteral("MyTable_RecycleBin_FollowUp");
+inline const QString kCreateFollowUpTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS MyTable_RecycleBin_FollowUp(回收序号 integer NOT NULL, "
+    "序号 integer NOT NULL, 客户序号 integer NOT NULL, 跟进时间 varchar(20), 方式 varchar(20), "
+    "内容 text, 下次跟进 varchar(10), PRIMARY KEY(回收序号, 序号)) WITHOUT ROWID");
+// The follow-up columns as both tables name them.
+inline const QString kFollowUpFields = QStringLiteral("客户序号,跟进时间,方式,内容,下次跟进");
 
 // "yyyy-MM-dd HH:mm:ss", the local time now.
 QString deletionTime();
 
+// Creates both bin tables when missing.
 void ensureTable(Connection& connection);
 
 // The number of records in the bin (0 when there is no bin yet).
@@ -61,10 +69,12 @@ struct RestoreResult {
     int renumbered = 0;  // put back under a new 序号: theirs was taken again
 };
 // Puts the records back into the customer table with their own 序号, or a new
-// one when theirs is taken, oldest deletion first; one transaction.
+// one when theirs is taken, oldest deletion first, and their follow-ups with
+// them (under the customer's new 序号 when it got one); one transaction.
 RestoreResult restore(Connection& connection, const QList<qint64>& binKeys);
 
-// Removes records from the bin for good; one transaction.
+// Removes records, and their follow-ups, from the bin for good; one
+// transaction.
 void purge(Connection& connection, const QList<qint64>& binKeys);
 void empty(Connection& connection);
 

@@ -7,7 +7,6 @@
 #include "CustomerChanges.h"
 #include "CustomerList.h"
 #include "Dialogs.h"
-#include "FollowUps.h"
 #include "MainWindow.h"
 #include "Query.h"
 #include "SafetyCommands.h"
@@ -87,9 +86,8 @@ void MainWindow::editCustomer() {
 void MainWindow::deleteSelectedCustomer() {
     const QString key = customerList_->fieldText(QStringLiteral("序号"));
     const Query::ChangeNote note = customerList_->noteChange(Query::Change::Delete, key);
-    // Into the recycle bin, with the same delete statement.
+    // Into the recycle bin with its follow-ups, with the same delete statement.
     safety_->deleteSelected(key);
-    followups::removeForCustomer(customerConnection_, key.toLongLong());
     refreshAfterChange(note);
     setPanelText(1, SafetyCommands::movedToBinText());
 }

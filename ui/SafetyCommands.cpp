@@ -18,7 +18,6 @@
 #include "Dialogs.h"
 #include "Error.h"
 #include "ErrorHandler.h"
-#include "FollowUps.h"
 #include "MainWindow.h"
 #include "ModalScript.h"
 #include "Query.h"
@@ -82,12 +81,9 @@ bool SafetyCommands::deleteAll() {
     // On the window's connection, whose search index is emptied once instead
     // of record by record around it.
     Connection& connection = window_->customerConnection();
-    // The customers' follow-ups go in the same transaction: a failure leaves
-    // both as they were.
-    search::withIndexCleared(connection, [&connection] {
-        deleteAllCustomers(connection.handle());
-        followups::removeAll(connection);
-    });
+    // The customers' follow-ups go into the bin in the same transaction.
+    search::withIndexCleared(connection,
+                             [&connection] { deleteAllCustomers(connection.handle()); });
     return true;
 }
 

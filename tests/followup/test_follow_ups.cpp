@@ -114,12 +114,7 @@ private slots:
         QVERIFY(!followups::remove(store.connection, first));
         QCOMPARE(followups::history(store.connection, a).size(), 1);
 
-        followups::removeForCustomer(store.connection, a);
-        QVERIFY(followups::history(store.connection, a).isEmpty());
         QCOMPARE(followups::history(store.connection, b).size(), 1);
-        followups::removeAll(store.connection);
-        QCOMPARE(store.column(QStringLiteral("SELECT count(*) FROM MyTable_FollowUp")),
-                 QStringList{"0"});
     }
 
     // Each entry is "<customer>:<days from today>" or "<customer>:" for none,

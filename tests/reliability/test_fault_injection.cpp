@@ -19,6 +19,7 @@
 #include "Error.h"
 #include "ExportTestSupport.h"
 #include "FaultVfs.h"
+#include "FollowUps.h"
 #include "PasswordRetryDelay.h"
 #include "ReplacingFile.h"
 #include "SafetyCommands.h"
@@ -76,6 +77,16 @@ QStringList contentOf(const QString& file, const QString& key) {
             for (int i = 0; i < rows.columnCount(); ++i)
                 texts << (rows.columnName(i) == QStringLiteral("编辑时间") ? QString()
                                                                            : rows.text(i));
+            lines << texts.join(QLatin1Char('|'));
+        }
+    }
+    // The follow-ups, where they are and in the bin (whose tables the log-in made).
+    for (const char* table : {"MyTable_FollowUp", "MyTable_RecycleBin_FollowUp"}) {
+        Statement rows(c,
+                       QStringLiteral("SELECT * FROM %1 ORDER BY 序号").arg(QLatin1String(table)));
+        while (rows.step()) {
+            QStringList texts{QLatin1String(table)};
+            for (int i = 0; i < rows.columnCount(); ++i) texts << rows.text(i);
             lines << texts.join(QLatin1Char('|'));
         }
     }
@@ -157,6 +168,11 @@ private slots:
         ModalScript::begin();
         test::StartedWindow w;
         for (const char* name : {"甲公司", "乙公司", "丙公司"}) w.add(QString::fromUtf8(name));
+        // Follow-ups of two customers: deletions move them into the bin.
+        const QDateTime at(QDate(2026, 12, 1), QTime(9, 0));
+        for (qint64 customer : {1, 2, 2})
+            followups::add(w.form->customerConnection(), customer, QStringLiteral("电话"),
+                           QStringLiteral("跟进 %1").arg(customer), QDate(2026, 12, 2), at);
         installation().initialPassword = Settings::read().initialAdminPassword;
         installation().settings = test::fileBytes(Settings::iniPath());
         w.form.reset();

@@ -1,12 +1,13 @@
 // The recycle bin of the customer table: both deletions move records into it,
-// and they come back from it with their own 序号 or, when that is taken, a
-// new one.
+// with their follow-ups, and they come back from it with their own 序号 or,
+// when that is taken, a new one that their follow-ups follow.
 #include <QTest>
 
 #include "Connection.h"
 #include "CustomerDeletion.h"
 #include "Database.h"
 #include "Error.h"
+#include "FollowUps.h"
 #include "RecycleBin.h"
 #include "SafetyFixture.h"
 #include "TestSupport.h"
@@ -25,6 +26,47 @@ QStringList binKeysOfCustomers(Connection& c) {
     Statement s(c, QStringLiteral("SELECT 序号 FROM MyTable_RecycleBin ORDER BY 回收序号 DESC"));
     while (s.step()) keys << s.text(0);
     return keys;
+}
+
+const QDate kToday(2026, 12, 14);
+
+// Follow-ups as "序号|客户序号|跟进时间|方式|内容|下次跟进", in 序号 order, of
+// the live table or of the bin's.
+QStringList followUpRows(Connection& c, const QString& table = QStringLiteral("MyTable_FollowUp"),
+                         const QString& where = QStringLiteral("1")) {
+    QStringList rows;
+    Statement s(c, QStringLiteral("SELECT 序号,客户序号,跟进时间,方式,内容,下次跟进 FROM %1 "
+                                  "WHERE %2 ORDER BY 序号")
+                       .arg(table, where));
+    while (s.step()) {
+        QStringList texts;
+        for (int i = 0; i < 6; ++i) texts << s.text(i);
+        rows << texts.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList binFollowUpRows(Connection& c) {
+    return followUpRows(c, QStringLiteral("MyTable_RecycleBin_FollowUp"));
+}
+
+// `perCustomer` entries for each given customer, the last one due today.
+void addFollowUps(Connection& c, const QList<qint64>& customers, int perCustomer = 2) {
+    followups::ensureTable(c);
+    for (qint64 customer : customers)
+        for (int i = 0; i < perCustomer; ++i)
+            followups::add(c, customer, followups::ways().value(i % 5),
+                           QStringLiteral("客户%1 第%2次").arg(customer).arg(i + 1),
+                           i == perCustomer - 1 ? kToday : kToday.addDays(-10 + i),
+                           QDateTime(kToday.addDays(-20 + i), QTime(10, 0)));
+}
+
+// Rows of `rows` whose 客户序号 is (or, with keep, is not) `customer`.
+QStringList ofCustomer(const QStringList& rows, qint64 customer, bool keep = true) {
+    QStringList result;
+    for (const QString& row : rows)
+        if ((row.section(u'|', 1, 1).toLongLong() == customer) == keep) result << row;
+    return result;
 }
 
 }  // namespace
@@ -53,6 +95,76 @@ private slots:
         // 删除时间, then the record exactly as it was.
         QVERIFY(QDateTime::fromString(rows[0][0], QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
         QCOMPARE(rows[0].mid(1).join(QLatin1Char('|')), before[2]);
+    }
+
+    void deletingOneMovesItsFollowUpsWithIt() {
+        test::ScratchDir dir;
+        test::createCustomerDatabase(dir.databaseFile(), 4);
+        Connection c;
+        configureConnection(c, dir.databaseFile(), test::kSafetyKey);
+        addFollowUps(c, {1, 2, 3, 2});
+        const QStringList before = followUpRows(c);
+        QCOMPARE(followups::dueCount(c, kToday), 3);
+
+        deleteCustomer(c, QStringLiteral("2"));
+
+        QCOMPARE(followUpRows(c), ofCustomer(before, 2, false));
+        QCOMPARE(binFollowUpRows(c), ofCustomer(before, 2));
+        // Under the bin record of customer 2, and nobody else's.
+        QCOMPARE(scalar(c, QStringLiteral("SELECT group_concat(DISTINCT 回收序号) FROM "
+                                          "MyTable_RecycleBin_FollowUp")),
+                 QString::number(recyclebin::keysNewestFirst(c).value(0)));
+        QCOMPARE(followups::dueCount(c, kToday), 2);
+    }
+
+    // Customer 2 (with four follow-ups) is deleted, then comes back under its
+    // own 序号 or, when another record took it meanwhile, under a new one; its
+    // follow-ups follow it, and the record that holds 2 now gets none.
+    void restoreBringsTheFollowUpsBackToTheirCustomer_data() {
+        QTest::addColumn<bool>("keyTaken");
+        QTest::addColumn<qint64>("restoredKey");
+        QTest::newRow("own 序号 free") << false << qint64(2);
+        QTest::newRow("own 序号 taken") << true << qint64(5);
+    }
+    void restoreBringsTheFollowUpsBackToTheirCustomer() {
+        QFETCH(bool, keyTaken);
+        QFETCH(qint64, restoredKey);
+        test::ScratchDir dir;
+        test::createCustomerDatabase(dir.databaseFile(), 4);
+        Connection c;
+        configureConnection(c, dir.databaseFile(), test::kSafetyKey);
+        addFollowUps(c, {2, 3, 2});
+        const QStringList before = followUpRows(c);
+        deleteCustomer(c, QStringLiteral("2"));
+        if (keyTaken) {
+            c.execSQL(QStringLiteral("INSERT INTO MyTable(序号, 客户名称) VALUES(2, '新客户')"));
+            addFollowUps(c, {3}, 1);  // a later entry of another customer
+        }
+        const QStringList others = followUpRows(c);
+
+        const auto result = recyclebin::restore(c, recyclebin::keysNewestFirst(c));
+
+        QCOMPARE(result.renumbered, keyTaken ? 1 : 0);
+        QCOMPARE(scalar(c, QStringLiteral("SELECT 序号 FROM MyTable WHERE 客户名称='客户2'")),
+                 QString::number(restoredKey));
+        QStringList expected;  // the entries as they were, 客户序号 following the record
+        for (QString row : ofCustomer(before, 2)) {
+            QStringList fields = row.split(u'|');
+            fields[1] = QString::number(restoredKey);
+            expected << fields.join(u'|');
+        }
+        QCOMPARE(followUpRows(c, QStringLiteral("MyTable_FollowUp"),
+                              QStringLiteral("客户序号=%1").arg(restoredKey)),
+                 expected);
+        QCOMPARE(followUpRows(c, QStringLiteral("MyTable_FollowUp"),
+                              QStringLiteral("客户序号<>%1").arg(restoredKey)),
+                 others);
+        QVERIFY(binFollowUpRows(c).isEmpty());
+        // Newest first in the dialog, and due again today.
+        const QList<followups::Entry> history = followups::history(c, restoredKey);
+        QCOMPARE(history.size(), 4);
+        QCOMPARE(history.first().nextDate, kToday.toString(Qt::ISODate));
+        QCOMPARE(followups::dueCount(c, kToday), 2);
     }
 
     void aFailedDeletionLeavesNothingInTheBin_data() {
@@ -108,13 +220,18 @@ private slots:
         test::createCustomerDatabase(dir.databaseFile(), 4);
         Connection c;
         configureConnection(c, dir.databaseFile(), test::kSafetyKey);
+        addFollowUps(c, {1, 2, 3, 4});
+        const QStringList before = followUpRows(c);
         for (const char* key : {"1", "2", "3"}) deleteCustomer(c, QString::fromLatin1(key));
         const QList<qint64> keys = recyclebin::keysNewestFirst(c);
 
         recyclebin::purge(c, {keys[0]});
         QCOMPARE(binKeysOfCustomers(c), (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
+        QCOMPARE(binFollowUpRows(c), ofCustomer(before, 1) + ofCustomer(before, 2));
         recyclebin::empty(c);
         QCOMPARE(recyclebin::count(c), 0);
+        QVERIFY(binFollowUpRows(c).isEmpty());
+        QCOMPARE(followUpRows(c), ofCustomer(before, 4));
         QCOMPARE(
             scalar(c,
                    QStringLiteral(
@@ -132,6 +249,12 @@ private slots:
             "AND tbl_name='MyTable' ORDER BY name)");
         const QString indexesBefore = scalar(c, indexes);
         const QStringList before = test::customerRows(c);
+        // Follow-ups of every seventh customer; one of a customer long gone.
+        QList<qint64> withFollowUps;
+        for (qint64 key = 1; key <= 2000; key += 7) withFollowUps << key;
+        addFollowUps(c, withFollowUps, 3);
+        const QStringList followUpsBefore = followUpRows(c);
+        followups::add(c, 5000, QStringLiteral("电话"), QStringLiteral("无主"), kToday);
         WorkProgress progress;
 
         deleteAllCustomers(c.handle(), &progress);
@@ -139,6 +262,13 @@ private slots:
         QCOMPARE(progress.permille(), 1000);
         QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM MyTable")), QStringLiteral("0"));
         QCOMPARE(recyclebin::count(c), 2000);
+        QVERIFY(followUpRows(c).isEmpty());
+        QCOMPARE(binFollowUpRows(c), followUpsBefore);
+        // Each entry under the bin record of its own customer.
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM MyTable_RecycleBin_FollowUp AS f "
+                                          "JOIN MyTable_RecycleBin AS b ON b.回收序号 = f.回收序号 "
+                                          "AND b.序号 = f.客户序号")),
+                 QString::number(followUpsBefore.size()));
         QCOMPARE(scalar(c, indexes), indexesBefore);
         QCOMPARE(scalar(c, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
         QCOMPARE(scalar(c, QStringLiteral("SELECT 密码 FROM MyTable_Admin")),
@@ -152,6 +282,8 @@ private slots:
         QStringList after = test::customerRows(c);
         after.removeLast();
         QCOMPARE(after, before);
+        QCOMPARE(followUpRows(c), followUpsBefore);
+        QVERIFY(binFollowUpRows(c).isEmpty());
     }
 
     void aStoppedDeleteAllChangesNothing() {
@@ -164,12 +296,16 @@ private slots:
             "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master WHERE type='index' "
             "AND tbl_name='MyTable' ORDER BY name)");
         const QString indexesBefore = scalar(c, indexes);
+        addFollowUps(c, {1, 2, 3000});
+        const QStringList followUpsBefore = followUpRows(c);
         WorkProgress progress;
         progress.cancel();
 
         QVERIFY_THROWS_EXCEPTION(StoreError, deleteAllCustomers(c.handle(), &progress));
 
         QCOMPARE(test::customerRows(c), before);
+        QCOMPARE(followUpRows(c), followUpsBefore);
+        QVERIFY(binFollowUpRows(c).isEmpty());
         QCOMPARE(recyclebin::count(c), 0);
         QCOMPARE(scalar(c, indexes), indexesBefore);
     }

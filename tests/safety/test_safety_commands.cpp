@@ -1,20 +1,25 @@
 // The safety commands of the window: deletions into the recycle bin and back,
 // backup and restore through their dialogs, the automatic copy after a log-in.
 // Every dialog is answered through the modal seam.
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "../ui/UiFixture.h"
 #include "AutoBackup.h"
 #include "Backup.h"
+#include "FollowUps.h"
 #include "MainWindow.h"
 #include "ModalScript.h"
 #include "Query.h"
@@ -22,6 +27,7 @@
 #include "SafetyCommands.h"
 #include "SafetyFixture.h"
 #include "ScriptedTest.h"
+#include "SearchIndex.h"
 #include "SessionValues.h"
 #include "TestSupport.h"
 
@@ -54,9 +60,12 @@ private slots:
     void deletedCustomersComeBackFromTheBin() {
         test::StartedWindow w;
         for (const char* name : {"甲", "乙", "丙"}) w.add(QString::fromUtf8(name));
+        Connection& c = w.form->customerConnection();
+        followups::add(c, 2, QStringLiteral("电话"), QStringLiteral("乙的跟进"), {});
         w.form->customerList()->setRecNo(1);  // 乙, newest first
         w.form->deleteSelectedCustomer();
         QCOMPARE(w.listedNames(), (QStringList{QStringLiteral("丙"), QStringLiteral("甲")}));
+        QVERIFY(followups::history(c, 2).isEmpty());
         QCOMPARE(w.form->panelText(1), QStringLiteral("已移到回收站，可在 工具 → 回收站 恢复"));
 
         ModalScript::queueDialog([&](QDialog& dialog) {
@@ -73,6 +82,7 @@ private slots:
         QCOMPARE(w.listedNames(),
                  (QStringList{QStringLiteral("丙"), QStringLiteral("乙"), QStringLiteral("甲")}));
         QCOMPARE(w.row(QStringLiteral("2")).value(1), QStringLiteral("乙"));
+        QCOMPARE(followups::history(c, 2).value(0).text, QStringLiteral("乙的跟进"));
     }
 
     void purgeAndEmptyAskFirst() {
@@ -100,6 +110,8 @@ private slots:
     void backUpDeleteAllAndRestore() {
         test::StartedWindow w;
         for (const char* name : {"甲", "乙", "丙"}) w.add(QString::fromUtf8(name));
+        followups::add(w.form->customerConnection(), 3, QStringLiteral("拜访"),
+                       QStringLiteral("备份里的跟进"), QDate::currentDate());
         const QStringList rows = test::customerRows(w.form->customerConnection());
         const QString target = w.dir.file(QStringLiteral("整理/客户.cvbak"));
         QDir(w.dir.path()).mkdir(QStringLiteral("整理"));
@@ -148,6 +160,8 @@ private slots:
         QCOMPARE(w.listedNames(),
                  (QStringList{QStringLiteral("丙"), QStringLiteral("乙"), QStringLiteral("甲")}));
         QCOMPARE(test::customerRows(w.form->customerConnection()), rows);
+        QCOMPARE(followups::history(w.form->customerConnection(), 3).value(0).text,
+                 QStringLiteral("备份里的跟进"));
         const QStringList kept =
             QDir(w.dir.path()).entryList({QStringLiteral("SQLiteTest.sdb.恢复前-*")});
         QCOMPARE(kept.size(), 1);
