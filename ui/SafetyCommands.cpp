@@ -74,16 +74,68 @@ void SafetyCommands::deleteSelected(const QString& keyText) {
     deleteCustomer(window_->customerConnection(), keyText);
 }
 
+namespace {
+
+// The customer list lets go of the window's connection while a deletion runs
+// on it from a worker thread: no key slices, no page reads, no recount of the
+// statistics (they find no connection). Afterwards it lists again, on the
+// same row when nothing changed.
+class ListOnHold {
+public:
+    ListOnHold(Query* list, Connection* connection)
+        : list_(list), connection_(connection), wasOpen_(list->isOpen()), row_(list->recNo()) {
+        list_->setConnection(nullptr);
+    }
+    ~ListOnHold() {
+        list_->setConnection(connection_);
+        if (!wasOpen_) return;
+        try {
+            list_->open();
+            if (row_ >= 0) list_->setRecNo(row_);
+        } catch (const Error&) {
+            // The caller's refresh reports it.
+        }
+    }
+    ListOnHold(const ListOnHold&) = delete;
+    ListOnHold& operator=(const ListOnHold&) = delete;
+
+private:
+    Query* list_;
+    Connection* connection_;
+    bool wasOpen_;
+    int row_;
+};
+
+// Thrown out of the index's savepoint when the user stopped the deletion, so
+// that the savepoint rolls back as well.
+struct DeletionStopped {};
+
+}  // namespace
+
 bool SafetyCommands::deleteAll() {
     // A copy being written reads the schema between its steps: changing the
     // indexes meanwhile would find it locked.
     waitForAutomaticCopy();
     // On the window's connection, whose search index is emptied once instead
-    // of record by record around it.
+    // of record by record around it. The deletion itself runs on a worker
+    // thread inside that transaction, with the busy pointer and, past half a
+    // second, a progress dialog with 取消; the window's thread does not touch
+    // the connection meanwhile (the engine's progress handler only sets a
+    // number for the dialog). The customers' follow-ups go into the bin in the
+    // same transaction.
     Connection& connection = window_->customerConnection();
-    // The customers' follow-ups go into the bin in the same transaction.
-    search::withIndexCleared(connection,
-                             [&connection] { deleteAllCustomers(connection.handle()); });
+    sqlite3* db = connection.handle();
+    ListOnHold hold(window_->customerList(), &connection);
+    try {
+        search::withIndexCleared(connection, [this, db] {
+            const bool done = runInBackground(
+                window_, QStringLiteral("正在删除数据库所有信息…"),
+                [db](WorkProgress& progress) { deleteAllCustomers(db, &progress); });
+            if (!done) throw DeletionStopped();
+        });
+    } catch (const DeletionStopped&) {
+        return false;
+    }
     return true;
 }
 

@@ -85,6 +85,63 @@ private slots:
         QCOMPARE(followups::history(c, 2).value(0).text, QStringLiteral("乙的跟进"));
     }
 
+    // 删除数据库所有信息 runs on a worker thread inside the window's
+    // transaction: meanwhile the pointer is busy, the progress dialog waits
+    // for its half second and the list holds no connection. 取消 leaves every
+    // record, follow-up and the search index as they were.
+    void deleteAllRunsAsideAndCanBeStopped_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("stopped with 取消") << true;
+    }
+    void deleteAllRunsAsideAndCanBeStopped() {
+        QFETCH(bool, stop);
+        test::StartedWindow w;
+        for (const char* name : {"甲", "乙", "丙"}) w.add(QString::fromUtf8(name));
+        Connection& c = w.form->customerConnection();
+        followups::add(c, 2, QStringLiteral("电话"), QStringLiteral("乙的跟进"), {});
+        w.form->customerList()->setRecNo(1);
+        const QStringList rows = test::customerRows(c);
+        const QString panel = w.form->panelText(1);
+
+        bool busy = false, listLetGo = false, dialogWaiting = false;
+        // Runs in the first round of events while the deletion is under way.
+        QTimer::singleShot(0, w.form.get(), [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            busy = cursor && cursor->shape() == Qt::BusyCursor;
+            listLetGo = w.form->customerList()->connection() == nullptr;
+            auto* dialog = w.form->findChild<QProgressDialog*>(QStringLiteral("progressDialog"));
+            dialogWaiting = dialog && dialog->minimumDuration() == 500;
+            if (stop && dialog) dialog->findChild<QPushButton*>()->click();
+        });
+        ModalScript::queueButton(QMessageBox::Ok);  // 你确定要删除所有数据吗？
+        w.form->control<QAction>(QStringLiteral("N14"))->trigger();
+
+        QVERIFY(busy);
+        QVERIFY(listLetGo);
+        QVERIFY(dialogWaiting);
+        QCOMPARE(w.form->customerList()->connection(), &c);
+        if (stop) {
+            QCOMPARE(test::customerRows(c), rows);
+            QCOMPARE(w.listedNames(), (QStringList{QStringLiteral("丙"), QStringLiteral("乙"),
+                                                   QStringLiteral("甲")}));
+            QCOMPARE(w.form->customerList()->recNo(), 1);
+            QCOMPARE(w.form->panelText(1), panel);
+            QCOMPARE(followups::history(c, 2).size(), 1);
+            QCOMPARE(recyclebin::count(c), 0);
+            QCOMPARE(search::matchingKeys(c, QStringLiteral("乙")), std::vector<qint64>{2});
+        } else {
+            QCOMPARE(w.count(), 0);
+            QCOMPARE(recyclebin::count(c), 3);
+            QVERIFY(followups::history(c, 2).isEmpty());
+            QCOMPARE(w.form->panelText(1), SafetyCommands::movedToBinText());
+            QVERIFY(search::matchingKeys(c, QStringLiteral("乙")).empty());
+        }
+        // The index follows later changes record by record again.
+        w.add(QStringLiteral("丁"));
+        QCOMPARE(search::matchingKeys(c, QStringLiteral("丁")), std::vector<qint64>{4});
+    }
+
     void purgeAndEmptyAskFirst() {
         test::StartedWindow w;
         for (const char* name : {"甲", "乙"}) w.add(QString::fromUtf8(name));
