@@ -143,14 +143,24 @@ void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
     const qint64 entries =
         engine::scalar(db, QStringLiteral("SELECT count(*) FROM MyTable_FollowUp")).toLongLong();
 
-    // The customer table's own indexes, to drop and rebuild as they were.
-    QList<QPair<QString, QString>> indexes;
+    // The customer table's own indexes, to drop and rebuild as they were, and
+    // the follow-ups' triggers (which keep the due table row by row), to drop
+    // and make again around emptying the follow-ups at once.
+    QList<QPair<QString, QString>> indexes, triggers;
     {
         engine::Stmt select(db,
                             QStringLiteral("SELECT name, sql FROM sqlite_master WHERE "
                                            "type='index' AND tbl_name='MyTable' AND sql NOT NULL"));
         while (select.step()) indexes.append({select.text(0), select.text(1)});
+        engine::Stmt selectTriggers(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE "
+                                                       "type='trigger' AND "
+                                                       "tbl_name='MyTable_FollowUp'"));
+        while (selectTriggers.step())
+            triggers.append({selectTriggers.text(0), selectTriggers.text(1)});
     }
+    const bool hasDueTable =
+        engine::scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
+                                          "AND name='MyTable_FollowUpDue'")) != QLatin1String("0");
 
     FastFreeing fastFreeing(db);
     RawTransaction transaction(db);
@@ -174,9 +184,13 @@ void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
     runFollowed(db, recyclebin::kCopyToBin, recyclebin::deletionTime(), progress ? &copy : nullptr);
     StatementProgress followUps{progress, followUpSteps, 0, 60 + copySpan, followUpSpan};
     runFollowed(db, kCopyFollowUpsToBin, binKeysBefore, progress ? &followUps : nullptr);
-    // Without a condition the engine drops the table's pages at once; entries
-    // of customers that no longer exist go with them.
+    // Without a condition (and without triggers) the engine drops the table's
+    // pages at once; entries of customers that no longer exist go with them.
+    for (const auto& trigger : triggers)
+        engine::exec(db, QStringLiteral("DROP TRIGGER \"%1\"").arg(trigger.first));
     engine::exec(db, QStringLiteral("DELETE FROM MyTable_FollowUp"));
+    if (hasDueTable) engine::exec(db, QStringLiteral("DELETE FROM MyTable_FollowUpDue"));
+    for (const auto& trigger : triggers) engine::exec(db, trigger.second);
     StatementProgress remove{progress, deleteSteps, 0, 60 + copySpan + followUpSpan, deleteSpan};
     runFollowed(db, customerchanges::kDeleteAll, QString(), progress ? &remove : nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "RecycleBin.h"
+#include "StoreTransaction.h"
 
 namespace corvane::followups {
 
@@ -9,18 +10,69 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-// The due entries: an entry with a date up to today that is its customer's
-// latest (no later entry of the same customer exists). A customer whose
-// record is gone is not listed.
+// The customers due on a day: the latest dated entry of each customer (see
+// kDueTable) up to that day, read in date order from the due table's index,
+// joined to the customer record. A customer whose record is gone is not
+// listed.
 const QString kDueEntries = QStringLiteral(
-    "FROM MyTable_FollowUp AS f JOIN MyTable ON MyTable.序号 = f.客户序号 "
-    "WHERE f.下次跟进 > '' AND f.下次跟进 <= ? AND NOT EXISTS (SELECT 1 FROM "
-    "MyTable_FollowUp AS g WHERE g.客户序号 = f.客户序号 AND g.序号 > f.序号)");
+    "FROM MyTable_FollowUpDue AS d JOIN MyTable ON MyTable.序号 = d.客户序号 "
+    "WHERE d.下次跟进 <= ?");
+
+// The latest entry of a customer, when it has a date, into the due table.
+QString latestOf(const QString& customer) {
+    return QStringLiteral(
+               "DELETE FROM MyTable_FollowUpDue WHERE 客户序号 = %1; "
+               "INSERT INTO MyTable_FollowUpDue(客户序号, 序号, 下次跟进) SELECT 客户序号, 序号, "
+               "下次跟进 FROM (SELECT 客户序号, 序号, 下次跟进 FROM MyTable_FollowUp WHERE "
+               "客户序号 "
+               "= %1 ORDER BY 序号 DESC LIMIT 1) WHERE 下次跟进 > ''; ")
+        .arg(customer);
+}
+
+const QString kLaterEntryOf = QStringLiteral(
+    "EXISTS (SELECT 1 FROM MyTable_FollowUp AS later WHERE later.客户序号 = %1.客户序号 AND "
+    "later.序号 > %1.序号)");
+
+}  // namespace
+
+// A new entry is its customer's latest (unless written with an older 序号);
+// removing or changing entries may make an older one the latest.
+const QStringList kCreateDueTriggers = {
+    QStringLiteral("CREATE TRIGGER IF NOT EXISTS MyTable_FollowUp_due_insert AFTER INSERT ON "
+                   "MyTable_FollowUp WHEN NOT ") +
+        kLaterEntryOf.arg(QStringLiteral("new")) + QStringLiteral(" BEGIN ") +
+        latestOf(QStringLiteral("new.客户序号")) + QStringLiteral("END"),
+    QStringLiteral("CREATE TRIGGER IF NOT EXISTS MyTable_FollowUp_due_delete AFTER DELETE ON "
+                   "MyTable_FollowUp WHEN NOT ") +
+        kLaterEntryOf.arg(QStringLiteral("old")) + QStringLiteral(" BEGIN ") +
+        latestOf(QStringLiteral("old.客户序号")) + QStringLiteral("END"),
+    QStringLiteral("CREATE TRIGGER IF NOT EXISTS MyTable_FollowUp_due_update AFTER UPDATE ON "
+                   "MyTable_FollowUp BEGIN ") +
+        latestOf(QStringLiteral("old.客户序号")) + latestOf(QStringLiteral("new.客户序号")) +
+        QStringLiteral("END"),
+};
+
+const QString kFillDueTable =
+    QStringLiteral(
+        "INSERT OR REPLACE INTO MyTable_FollowUpDue(客户序号, 序号, 下次跟进) SELECT 客户序号, "
+        "序号, "
+        "下次跟进 FROM MyTable_FollowUp AS f WHERE 下次跟进 > '' AND NOT ") +
+    kLaterEntryOf.arg(QStringLiteral("f"));
+
+namespace {
+
+bool hasTable(Connection& connection, const QString& name) {
+    return connection
+               .execSQLScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                             "type='table' AND name=?"),
+                              {name})
+               .value_or(QString()) != QLatin1String("0");
+}
 
 }  // namespace
 
 const QString kDueListing = QStringLiteral("SELECT MyTable.* ") + kDueEntries +
-                            QStringLiteral(" ORDER BY f.下次跟进, f.序号");
+                            QStringLiteral(" ORDER BY d.下次跟进, d.序号");
 
 QStringList ways() {
     return {QStringLiteral("电话"), QStringLiteral("微信"), QStringLiteral("拜访"),
@@ -33,6 +85,16 @@ void ensureTable(Connection& connection) {
     // Where deleted customers' entries wait: made here, at the log-in, rather
     // than by a first deletion while a safety copy may be reading the schema.
     connection.execSQL(recyclebin::kCreateFollowUpTable);
+    if (hasTable(connection, kDueTable)) return;
+    // Table, triggers and contents at once: never a due table that misses
+    // entries.
+    StoreTransaction transaction(connection);
+    for (const QString& sql : kCreateDueTable) connection.execSQL(sql);
+    for (const QString& sql : kCreateDueTriggers) connection.execSQL(sql);
+    connection.execSQL(kFillDueTable);
+    // The dates were read from the entries themselves before.
+    connection.execSQL(QStringLiteral("DROP INDEX IF EXISTS MyTable_FollowUp_下次跟进"));
+    transaction.commit();
 }
 
 QList<Entry> history(Connection& connection, qint64 customerKey) {

@@ -24,22 +24,36 @@ inline const QString kCreateTable = QStringLiteral(
     "客户序号 integer NOT NULL, 跟进时间 varchar(20), 方式 varchar(20), 内容 text, "
     "下次跟进 varchar(10))");
 
-// A customer's history is read newest first by (客户序号, 序号); the due list
-// walks the dates up to today and checks each entry against its customer's
-// latest through the same history index.
+// A customer's history is read newest first by (客户序号, 序号).
 inline const QStringList kCreateIndexes = {
     QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_FollowUp_客户序号 ON "
                    "MyTable_FollowUp(客户序号, 序号)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_FollowUp_下次跟进 ON "
-                   "MyTable_FollowUp(下次跟进, 客户序号)"),
 };
+
+// Only a customer's latest entry says when to call next, and most entries are
+// older ones whose dates have long passed: the due list would have to check
+// each of them. So the latest dated entry of each customer is kept, by
+// triggers (whoever writes the entries), in a table of its own, one row per
+// customer, read by date.
+inline const QString kDueTable = QStringLiteral("MyTable_FollowUpDue");
+inline const QStringList kCreateDueTable = {
+    QStringLiteral("CREATE TABLE IF NOT EXISTS MyTable_FollowUpDue(客户序号 integer PRIMARY KEY, "
+                   "序号 integer NOT NULL, 下次跟进 varchar(10) NOT NULL)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS MyTable_FollowUpDue_下次跟进 ON "
+                   "MyTable_FollowUpDue(下次跟进, 序号)"),
+};
+// The triggers, and the statement that fills the table from the entries.
+extern const QStringList kCreateDueTriggers;
+extern const QString kFillDueTable;
 
 // The ways a contact can be made, the first being the usual one.
 QStringList ways();
 
-// Creates the table and its indexes, and the recycle bin's table for the
-// entries of deleted customers, when the file lacks them (a new file, or one
-// made before follow-ups were kept). Cheap when they exist.
+// Creates the table, its index, the due table with its triggers, and the
+// recycle bin's table for the entries of deleted customers, when the file
+// lacks them (a new file, or one made before follow-ups were kept); files
+// from before the due table get it filled from their entries. Cheap when
+// everything exists.
 void ensureTable(Connection& connection);
 
 struct Entry {

@@ -77,7 +77,10 @@ private slots:
                                        "内容 text 0 0", "下次跟进 varchar(10) 0 0"}));
         QCOMPARE(store.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
                                              "AND tbl_name = 'MyTable_FollowUp' ORDER BY name")),
-                 QStringList({"MyTable_FollowUp_下次跟进", "MyTable_FollowUp_客户序号"}));
+                 QStringList({"MyTable_FollowUp_客户序号"}));
+        QCOMPARE(store.column(QStringLiteral("SELECT name FROM sqlite_master WHERE tbl_name = "
+                                             "'MyTable_FollowUpDue' ORDER BY name")),
+                 QStringList({"MyTable_FollowUpDue", "MyTable_FollowUpDue_下次跟进"}));
         QCOMPARE(followups::history(store.connection, customer).size(), 1);
         QCOMPARE(store.column(QStringLiteral("SELECT 客户名称 FROM MyTable")),
                  QStringList{"老客户"});
@@ -161,6 +164,47 @@ private slots:
         QCOMPARE(listed, due);
         QCOMPARE(list.fieldCount(), 12);  // every column of the customer table
         QCOMPARE(followups::dueCount(store.connection, kToday), due.size());
+    }
+
+    // The due table follows every change of the entries, whoever makes it, and
+    // a file whose entries were written before it existed gets it filled.
+    void dueTableFollowsEveryChange() {
+        Store store;
+        Connection& c = store.connection;
+        const qint64 a = store.addCustomer(QStringLiteral("甲"));
+        const qint64 b = store.addCustomer(QStringLiteral("乙"));
+        const qint64 aDue =
+            followups::add(c, a, QStringLiteral("电话"), QStringLiteral("1"), kToday.addDays(-1));
+        const qint64 aLater = followups::add(c, a, QStringLiteral("电话"), QStringLiteral("2"), {});
+        followups::add(c, b, QStringLiteral("电话"), QStringLiteral("3"), kToday);
+        QCOMPARE(followups::dueCount(c, kToday), 1);  // 甲's latest plans nothing
+
+        followups::remove(c, aLater);  // the dated entry is 甲's latest again
+        QCOMPARE(followups::dueCount(c, kToday), 2);
+        // Another tool changes a date, or moves an entry to another customer.
+        c.execSQL(
+            QStringLiteral("UPDATE MyTable_FollowUp SET 下次跟进 = '2099-01-01' WHERE 序号 = ?"),
+            {QString::number(aDue)});
+        QCOMPARE(followups::dueCount(c, kToday), 1);
+        c.execSQL(QStringLiteral("UPDATE MyTable_FollowUp SET 客户序号 = ? WHERE 序号 = ?"),
+                  {QString::number(b), QString::number(aDue)});
+        QCOMPARE(followups::dueCount(c, kToday), 1);  // 乙's own entry stays its latest
+
+        // A file from before the due table: its entries, its index on the dates.
+        for (const char* sql :
+             {"DROP TRIGGER MyTable_FollowUp_due_insert",
+              "DROP TRIGGER MyTable_FollowUp_due_delete",
+              "DROP TRIGGER MyTable_FollowUp_due_update", "DROP TABLE MyTable_FollowUpDue",
+              "CREATE INDEX MyTable_FollowUp_下次跟进 ON MyTable_FollowUp(下次跟进, 客户序号)"})
+            c.execSQL(QString::fromUtf8(sql));
+        followups::add(c, a, QStringLiteral("电话"), QStringLiteral("4"), kToday.addDays(-5));
+        followups::ensureTable(c);
+        QCOMPARE(followups::dueCount(c, kToday), 2);
+        QCOMPARE(store.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                             "AND tbl_name = 'MyTable_FollowUp'")),
+                 QStringList{"MyTable_FollowUp_客户序号"});
+        followups::add(c, a, QStringLiteral("电话"), QStringLiteral("5"), kToday.addDays(3));
+        QCOMPARE(followups::dueCount(c, kToday), 1);
     }
 
     void deletedCustomerIsNotDue() {

@@ -255,6 +255,7 @@ private slots:
         addFollowUps(c, withFollowUps, 3);
         const QStringList followUpsBefore = followUpRows(c);
         followups::add(c, 5000, QStringLiteral("电话"), QStringLiteral("无主"), kToday);
+        QCOMPARE(followups::dueCount(c, kToday), withFollowUps.size());
         WorkProgress progress;
 
         deleteAllCustomers(c.handle(), &progress);
@@ -263,6 +264,8 @@ private slots:
         QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM MyTable")), QStringLiteral("0"));
         QCOMPARE(recyclebin::count(c), 2000);
         QVERIFY(followUpRows(c).isEmpty());
+        QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM MyTable_FollowUpDue")),
+                 QStringLiteral("0"));
         QCOMPARE(binFollowUpRows(c), followUpsBefore);
         // Each entry under the bin record of its own customer.
         QCOMPARE(scalar(c, QStringLiteral("SELECT count(*) FROM MyTable_RecycleBin_FollowUp AS f "
@@ -284,6 +287,8 @@ private slots:
         QCOMPARE(after, before);
         QCOMPARE(followUpRows(c), followUpsBefore);
         QVERIFY(binFollowUpRows(c).isEmpty());
+        // The due list follows the entries again, row by row.
+        QCOMPARE(followups::dueCount(c, kToday), withFollowUps.size());
     }
 
     void aStoppedDeleteAllChangesNothing() {
