@@ -1,7 +1,6 @@
 #include "FollowUps.h"
 
 #include "Connection.h"
-#include "RecycleBin.h"
 #include "StoreTransaction.h"
 
 namespace corvane::followups {
@@ -82,9 +81,6 @@ QStringList ways() {
 void ensureTable(Connection& connection) {
     connection.execSQL(kCreateTable);
     for (const QString& index : kCreateIndexes) connection.execSQL(index);
-    // Where deleted customers' entries wait: made here, at the log-in, rather
-    // than by a first deletion while a safety copy may be reading the schema.
-    connection.execSQL(recyclebin::kCreateFollowUpTable);
     if (hasTable(connection, kDueTable)) return;
     // Table, triggers and contents at once: never a due table that misses
     // entries.

@@ -49,11 +49,10 @@ extern const QString kFillDueTable;
 // The ways a contact can be made, the first being the usual one.
 QStringList ways();
 
-// Creates the table, its index, the due table with its triggers, and the
-// recycle bin's table for the entries of deleted customers, when the file
-// lacks them (a new file, or one made before follow-ups were kept); files
-// from before the due table get it filled from their entries. Cheap when
-// everything exists.
+// Creates the table, its index and the due table with its triggers when the
+// file lacks them (a new file, or one made before follow-ups were kept);
+// files from before the due table get it filled from their entries. Cheap
+// when everything exists.
 void ensureTable(Connection& connection);
 
 struct Entry {

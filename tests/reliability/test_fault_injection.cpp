@@ -80,8 +80,11 @@ QStringList contentOf(const QString& file, const QString& key) {
             lines << texts.join(QLatin1Char('|'));
         }
     }
-    // The follow-ups, where they are and in the bin (whose tables the log-in made).
+    // The follow-ups, where they are and in the bin (made by a first deletion).
     for (const char* table : {"MyTable_FollowUp", "MyTable_RecycleBin_FollowUp"}) {
+        if (c.execSQLScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"),
+                            {QLatin1String(table)}) == QStringLiteral("0"))
+            continue;
         Statement rows(c,
                        QStringLiteral("SELECT * FROM %1 ORDER BY 序号").arg(QLatin1String(table)));
         while (rows.step()) {
