@@ -112,10 +112,8 @@ void runMaintenanceSection(BenchContext& c) {
     // Delete-all as the window runs it, with the refresh after it.
     list.setRecNo(10);
     const double deleteAll = secondsOf([&] {
-        search::withIndexCleared(connection, [&connection] {
-            deleteAllCustomers(connection.handle());
-            followups::removeAll(connection);
-        });
+        search::withIndexCleared(connection,
+                                 [&connection] { deleteAllCustomers(connection.handle()); });
         list.refresh();
     });
 

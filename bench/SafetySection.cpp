@@ -57,10 +57,7 @@ void runSafetySection(BenchContext& c) {
         configureConnection(twin, copy, key);
         twin.open();
         deletions.push_back(secondsOf([&] {
-            search::withIndexCleared(twin, [&twin] {
-                deleteAllCustomers(twin.handle());
-                followups::removeAll(twin);
-            });
+            search::withIndexCleared(twin, [&twin] { deleteAllCustomers(twin.handle()); });
         }));
         twin.close();
     }
