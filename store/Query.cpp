@@ -218,12 +218,9 @@ public:
         if (!open || at != generation || viewShown) return;
         const int read = static_cast<int>(rows.keys.size());
         if (read == rows.total) return;
-        emit q->listAboutToReset();
-        cache.clear();
-        unreadablePages.clear();
+        beginChange();
         rows.total = read;
         if (recNo >= read) recNo = read - 1;
-        ++generation;
         emit q->listReset();
         emit q->currentRowChanged(recNo);
     }
@@ -269,6 +266,32 @@ public:
     std::vector<qint64> viewOf(Rows& r) {
         const Listing listing(q, &r);
         return view(listing);
+    }
+
+    // A change of the listed rows in place, between beginChange() and
+    // endChange(): the views let go of what they showed, and the current row
+    // follows the refresh rules. When reading keys for that fails, the row
+    // stays where it was (as far as the rows go), the views still hear of the
+    // new rows, and the error goes on to the caller.
+    void beginChange() {
+        emit q->listAboutToReset();
+        cache.clear();
+        unreadablePages.clear();
+        ++generation;
+    }
+
+    void endChange(std::optional<qint64> notedKey, int notedRow, bool viewAgain) {
+        try {
+            if (viewAgain && viewShown) shown = viewOf(rows);
+            recNo = rowAfterChange(rows, viewShown ? &shown : nullptr, notedKey, notedRow, count());
+        } catch (...) {
+            recNo = std::min(notedRow, count() - 1);
+            emit q->listReset();
+            emit q->currentRowChanged(recNo);
+            throw;
+        }
+        emit q->listReset();
+        emit q->currentRowChanged(recNo);
     }
 
     // Puts the rows of a new run in place of the old ones, the current row
@@ -485,10 +508,7 @@ bool Query::applyChange(const ChangeNote& note) {
     const std::optional<qint64> notedKey = d->keyAt(d->recNo);
     const int notedRow = d->recNo;
 
-    emit listAboutToReset();
-    d->cache.clear();
-    d->unreadablePages.clear();
-    ++d->generation;
+    d->beginChange();
     if (listed != note.listedBefore) {
         const bool covered = rows.covers(*key);
         const auto at = rows.place(*key);
@@ -501,18 +521,7 @@ bool Query::applyChange(const ChangeNote& note) {
         }
     }
     rows.totalChanges = connection.totalChanges();
-    try {
-        if (d->viewShown) d->shown = d->viewOf(rows);
-        d->recNo = d->rowAfterChange(rows, d->viewShown ? &d->shown : nullptr, notedKey, notedRow,
-                                     d->count());
-    } catch (...) {
-        d->recNo = std::min(notedRow, d->count() - 1);
-        emit listReset();
-        emit currentRowChanged(d->recNo);
-        throw;
-    }
-    emit listReset();
-    emit currentRowChanged(d->recNo);
+    d->endChange(notedKey, notedRow, /*viewAgain=*/true);
     return true;
 }
 
@@ -543,23 +552,10 @@ void Query::setKeyView(KeyView view) {
     std::vector<qint64> keys;
     const bool viewShown = d->view && d->rows.byKeys;
     if (viewShown) keys = d->viewOf(d->rows);
-    emit listAboutToReset();
-    d->cache.clear();
-    d->unreadablePages.clear();
-    ++d->generation;
+    d->beginChange();
     d->shown = std::move(keys);
     d->viewShown = viewShown;
-    try {
-        d->recNo = d->rowAfterChange(d->rows, viewShown ? &d->shown : nullptr, notedKey, notedRow,
-                                     d->count());
-    } catch (...) {
-        d->recNo = std::min(notedRow, d->count() - 1);
-        emit listReset();
-        emit currentRowChanged(d->recNo);
-        throw;
-    }
-    emit listReset();
-    emit currentRowChanged(d->recNo);
+    d->endChange(notedKey, notedRow, /*viewAgain=*/false);
 }
 
 bool Query::hasKeyView() const { return static_cast<bool>(d->view); }
