@@ -10,6 +10,7 @@
 #include "Dialogs.h"
 #include "ImportDialog.h"
 #include "MainWindow.h"
+#include "ProgressReporter.h"
 #include "Settings.h"
 #include "SheetImport.h"
 
@@ -22,6 +23,14 @@ const QString kNothingChanged = QStringLiteral("数据库没有任何改动。")
 
 void tellFailure(QWidget* owner, const QString& text) {
     messageBox(owner, text, kCaption, BoxIcon::Warning, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+// The import's progress in `reporter`: the percentage, and a label that says
+// how many rows were read.
+ImportProgress reportTo(ProgressReporter& reporter, std::function<QString(qint64 rows)> label) {
+    return [&reporter, label = std::move(label)](qint64 rows, int percent) {
+        return reporter.advance(percent, 100, label(rows));
+    };
 }
 
 }  // namespace
@@ -37,9 +46,11 @@ void MainWindow::importCustomers() {
 
     SheetScan scan;
     try {
-        ImportProgressWindow progress(
-            this, QStringLiteral("正在读取“%1”：已读取 %2 行").arg(name, QStringLiteral("%1")));
-        scan = scanSheet(path, customerConnection_, progress.callback());
+        ProgressReporter progress(this, kCaption, QString());
+        scan = scanSheet(path, customerConnection_, reportTo(progress, [&](qint64 rows) {
+                             return QStringLiteral("正在读取“%1”：已读取 %2 行")
+                                 .arg(name, QString::number(rows));
+                         }));
     } catch (const ImportCancelled&) {
         return;  // nothing was written yet
     } catch (const Error& e) {
@@ -50,8 +61,11 @@ void MainWindow::importCustomers() {
     const ImportDialog::Recount recount =
         [&](const ImportLayout& layout) -> std::optional<ImportCounts> {
         try {
-            ImportProgressWindow progress(this, QStringLiteral("正在统计：已读取 %1 行"));
-            return countRecords(scan, layout, customerConnection_, progress.callback());
+            ProgressReporter progress(this, kCaption, QString());
+            return countRecords(scan, layout, customerConnection_,
+                                reportTo(progress, [](qint64 rows) {
+                                    return QStringLiteral("正在统计：已读取 %1 行").arg(rows);
+                                }));
         } catch (const ImportCancelled&) {
             return std::nullopt;
         }
@@ -62,10 +76,13 @@ void MainWindow::importCustomers() {
     ImportTotals totals;
     try {
         SheetRecords records(readAgain(scan), preview.layout());
-        ImportProgressWindow progress(
-            this, QStringLiteral("正在导入“%1”：已读取 %2 行").arg(name, QStringLiteral("%1")));
+        ProgressReporter progress(this, kCaption, QString());
         totals = corvane::importCustomers(customerConnection_, records, preview.duplicateChoice(),
-                                          QDateTime::currentDateTime(), progress.callback());
+                                          QDateTime::currentDateTime(),
+                                          reportTo(progress, [&](qint64 rows) {
+                                              return QStringLiteral("正在导入“%1”：已读取 %2 行")
+                                                  .arg(name, QString::number(rows));
+                                          }));
     } catch (const ImportCancelled& e) {
         tellFailure(this, e.message());
         return;

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -10,7 +9,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -133,9 +131,7 @@ DuplicateChoice ImportDialog::duplicateChoice() const {
     return DuplicateChoice::Skip;
 }
 
-int ImportDialog::run() {
-    return ModalScript::execDialog(*this);
-}
+int ImportDialog::run() { return ModalScript::execDialog(*this); }
 
 void ImportDialog::layoutChanged() {
     showPreview();
@@ -189,39 +185,6 @@ std::optional<QString> chooseImportFile(QWidget* owner, const QString& folder) {
     if (!folder.isEmpty()) dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
-}
-
-ImportProgressWindow::ImportProgressWindow(QWidget* owner, const QString& label)
-    : dialog_(new QProgressDialog(owner)), label_(label) {
-    clock_.start();
-    dialog_->setObjectName(QStringLiteral("ImportProgress"));
-    dialog_->setWindowTitle(QStringLiteral("导入"));
-    dialog_->setLabelText(label_.arg(0));
-    dialog_->setCancelButtonText(QStringLiteral("取消"));
-    dialog_->setRange(0, 100);
-    dialog_->setWindowModality(Qt::WindowModal);
-    dialog_->setMinimumDuration(500);
-    dialog_->setAutoClose(false);
-    dialog_->setAutoReset(false);
-    dialog_->setValue(0);
-}
-
-ImportProgressWindow::~ImportProgressWindow() { delete dialog_; }
-
-ImportProgress ImportProgressWindow::callback() {
-    return [this](qint64 rows, int percent) { return update(rows, percent); };
-}
-
-bool ImportProgressWindow::update(qint64 rows, int percent) {
-    const qint64 now = clock_.elapsed();
-    // A few updates a second keep the window alive without slowing the work.
-    if (lastUpdateMs_ >= 0 && now - lastUpdateMs_ < 100 && percent < 100)
-        return !dialog_->wasCanceled();
-    lastUpdateMs_ = now;
-    dialog_->setLabelText(label_.arg(rows));
-    dialog_->setValue(std::clamp(percent, 0, 100));  // shows it once the work takes a while
-    QCoreApplication::processEvents();
-    return !dialog_->wasCanceled();
 }
 
 }  // namespace corvane

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -13,7 +12,6 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QProgressDialog;
 class QRadioButton;
 class QTableWidget;
 
@@ -61,27 +59,5 @@ private:
 // The open dialog of the import: Excel workbooks, CSV files, all files, in
 // `folder`. No value when the user cancels.
 std::optional<QString> chooseImportFile(QWidget* owner, const QString& folder);
-
-// A progress dialog for long reads and writes that never blocks: it is shown
-// without a modal loop and the work calls the callback, which keeps the
-// window responsive and tells whether 取消 was pressed.
-class ImportProgressWindow {
-public:
-    // `label` holds %1 for the rows read so far.
-    ImportProgressWindow(QWidget* owner, const QString& label);
-    ~ImportProgressWindow();
-    ImportProgressWindow(const ImportProgressWindow&) = delete;
-    ImportProgressWindow& operator=(const ImportProgressWindow&) = delete;
-
-    ImportProgress callback();
-
-private:
-    bool update(qint64 rows, int percent);
-
-    QProgressDialog* dialog_;
-    QString label_;
-    qint64 lastUpdateMs_ = -1;
-    QElapsedTimer clock_;
-};
 
 }  // namespace corvane

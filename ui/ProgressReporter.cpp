@@ -23,9 +23,26 @@ ProgressReporter::ProgressReporter(QWidget* owner, const QString& caption, const
 ProgressReporter::~ProgressReporter() { delete dialog_; }
 
 bool ProgressReporter::advance(qint64 done, qint64 total) {
+    return due(done, total) ? show(done, total) : !cancelled_;
+}
+
+bool ProgressReporter::advance(qint64 done, qint64 total, const QString& label) {
+    if (!due(done, total)) return !cancelled_;
+    if (label != label_) {
+        label_ = label;
+        if (dialog_) dialog_->setLabelText(label_);
+    }
+    return show(done, total);
+}
+
+bool ProgressReporter::due(qint64 done, qint64 total) {
     if (cancelled_) return false;
-    if (lastUpdate_.elapsed() < kUpdateEveryMs) return true;
+    if (done < total && lastUpdate_.elapsed() < kUpdateEveryMs) return false;
     lastUpdate_.restart();
+    return true;
+}
+
+bool ProgressReporter::show(qint64 done, qint64 total) {
     if (!dialog_ && started_.elapsed() >= kShowAfterMs) {
         dialog_ = new QProgressDialog(label_, QStringLiteral("取消"), 0, kScale, owner_);
         dialog_->setObjectName(QStringLiteral("ProgressDialog"));

@@ -20,14 +20,21 @@ public:
     ProgressReporter(const ProgressReporter&) = delete;
     ProgressReporter& operator=(const ProgressReporter&) = delete;
 
-    // `done` of `total` steps; false once the user has pressed 取消.
+    // `done` of `total` steps; false once the user has pressed 取消. The last
+    // step always shows.
     bool advance(qint64 done, qint64 total);
+    // The same, with a label that tells more than the percentage (the rows
+    // read so far, …) in place of the one given at the start.
+    bool advance(qint64 done, qint64 total, const QString& label);
     bool cancelled() const { return cancelled_; }
 
     // The dialog appears only for work that lasts longer than this.
     static constexpr int kShowAfterMs = 500;
 
 private:
+    bool due(qint64 done, qint64 total);
+    bool show(qint64 done, qint64 total);
+
     QWidget* owner_;
     QString caption_;
     QString label_;

@@ -1,15 +1,20 @@
 // 导入 from the window: the menu entry, the open dialog and the folder it
-// remembers, the preview the user sees and works, the summary, the listing
-// afterwards, and a bad file or 取消 leaving the records as they were.
+// remembers, the preview the user sees and works, the progress dialog, the
+// summary, the listing afterwards, and a bad file or 取消 leaving the records
+// as they were.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "ImportSamples.h"
 #include "ModalScript.h"
@@ -48,6 +53,7 @@ private slots:
     void changedMappingIsUsed();
     void duplicatesUpdateExisting();
     void cancelInPreviewChangesNothing();
+    void cancelInTheProgressDialogChangesNothing();
     void badFileChangesNothing();
 };
 
@@ -155,6 +161,51 @@ void TestImportCommand::cancelInPreviewChangesNothing() {
     w.form->control<QAction>("ImportAction")->trigger();
     QCOMPARE(w.count(), 1);
     QVERIFY(ModalScript::boxes().isEmpty());
+}
+
+// A long import shows the rows read and the percentage; 取消 there rolls the
+// import back and says so.
+void TestImportCommand::cancelInTheProgressDialogChangesNothing() {
+    StartedWindow w;
+    w.add(QStringLiteral("已有客户"));
+    const QString path = w.dir.file(QStringLiteral("many.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("客户名称,联系方式\n");
+        for (int i = 0; i < 200000; ++i)
+            file.write("客户" + QByteArray::number(i) + ",t" + QByteArray::number(i) + "\n");
+    }
+    ModalScript::queueOpenFile(path);
+    answerPreview("ImportButton");
+    // The work keeps events flowing: the timer finds the dialog once it shows.
+    QString shownLabel, shownPercent;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(top);
+            if (!dialog || !dialog->isVisible() ||
+                !dialog->labelText().startsWith(QStringLiteral("正在导入")))
+                continue;
+            shownLabel = dialog->labelText();
+            if (auto* bar = dialog->findChild<QProgressBar*>()) shownPercent = bar->text();
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("取消")) button->click();
+        }
+    });
+    watch.start();
+    w.form->control<QAction>("ImportAction")->trigger();
+    watch.stop();
+
+    QVERIFY2(QRegularExpression(QStringLiteral("^正在导入“many.csv”：已读取 [1-9][0-9]* 行$"))
+                 .match(shownLabel)
+                 .hasMatch(),
+             qPrintable(shownLabel));
+    QVERIFY2(shownPercent.endsWith(u'%'), qPrintable(shownPercent));
+    QCOMPARE(ModalScript::boxes().size(), 1);
+    QCOMPARE(ModalScript::boxes()[0].text, QStringLiteral("导入已取消，数据库没有任何改动。"));
+    QCOMPARE(w.count(), 1);
 }
 
 void TestImportCommand::badFileChangesNothing() {
