@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,21 +13,16 @@
 #include "ModalScript.h"
 #include "PromptDialog.h"
 #include "ScriptedTest.h"
+#include "TestSupport.h"
 
 using corvane::ModalScript;
 using corvane::PromptDialog;
+using corvane::test::commitText;
 
 namespace {
 
 const QString kCaption = QStringLiteral("权限验证");
 const QString kPrompt = QStringLiteral("输入管理密码");
-
-// Chinese text cannot be typed with QTest; it arrives as an input-method commit.
-void commitText(QWidget* widget, const QString& text) {
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(widget, &event);
-}
 
 int ascentOf(const QWidget& w) { return QFontMetrics(w.font()).ascent(); }
 

@@ -10,32 +10,15 @@
 #include "CustomerStatistics.h"
 #include "CustomerTable.h"
 #include "Database.h"
+#include "OverviewRecords.h"
 #include "Schema.h"
 
 using namespace corvane;
 using corvane::test::CustomerTable;
+using corvane::test::kNow;
+using corvane::test::record;
 
 namespace {
-
-const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 30, 0));
-
-// A record with the given 类型, 客户渠道, 行业类别, 级别 and 编辑时间.
-QStringList record(const QString& type, const QString& channel = QStringLiteral("电话营销"),
-                   const QString& industry = QStringLiteral("互联网"),
-                   const QString& level = QStringLiteral("★★"),
-                   const QString& editTime = QStringLiteral("2024-01-02 03:04:05")) {
-    return {QStringLiteral("客户"),
-            QStringLiteral("联系人"),
-            QStringLiteral("13800000000"),
-            QStringLiteral("职位"),
-            channel,
-            type,
-            QStringLiteral("企业类别"),
-            industry,
-            editTime,
-            level,
-            QString()};
-}
 
 QString at(const QDateTime& time) { return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 

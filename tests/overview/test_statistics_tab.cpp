@@ -15,30 +15,16 @@
 #include "BusyPointer.h"
 #include "CustomerList.h"
 #include "CustomerTable.h"
+#include "OverviewRecords.h"
 #include "Query.h"
 #include "StatisticsTab.h"
 
 using namespace corvane;
 using corvane::test::CustomerTable;
+using corvane::test::kNow;
+using corvane::test::record;
 
 namespace {
-
-const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 30, 0));
-
-QStringList record(const QString& type, const QString& channel, const QString& level,
-                   const QString& industry, const QString& editTime) {
-    return {QStringLiteral("客户"),
-            QStringLiteral("联系人"),
-            QStringLiteral("13800000000"),
-            QStringLiteral("职位"),
-            channel,
-            type,
-            QStringLiteral("企业类别"),
-            industry,
-            editTime,
-            level,
-            QString()};
-}
 
 // Label → value of each slice of the pie.
 QMap<QString, qreal> slices(QChartView* view) {
@@ -128,12 +114,12 @@ private slots:
                                    "未成交", "已成交", "客户类型", "暂缓"};
         for (int i = 0; i < types.size(); ++i)
             s.table.insertValues(record(types[i], QStringLiteral("渠道%1").arg(i % 3),
-                                        i < 5 ? QStringLiteral("★★") : QStringLiteral("★"),
                                         i == 0 ? QString() : QStringLiteral("金融"),
+                                        i < 5 ? QStringLiteral("★★") : QStringLiteral("★"),
                                         i < 2 ? recent : (i < 5 ? older : old)));
         for (int c = 3; c < 14; ++c)
             s.table.insertValues(record(QStringLiteral("未成交"), QStringLiteral("渠道%1").arg(c),
-                                        QStringLiteral("★★★"), QStringLiteral("医院"), old));
+                                        QStringLiteral("医院"), QStringLiteral("★★★"), old));
         openCustomerList(s.list, customerlist::kAllRecords);
         s.show();
         s.waitForCount(19);
@@ -183,8 +169,8 @@ private slots:
         Shown s;
         for (int i = 0; i < 6; ++i)
             s.table.insertValues(record(i % 2 ? QStringLiteral("跟进中") : QStringLiteral("已成交"),
-                                        QStringLiteral("电话营销"), QStringLiteral("★"),
-                                        QStringLiteral("金融"), QStringLiteral("2020-01-01")));
+                                        QStringLiteral("电话营销"), QStringLiteral("金融"),
+                                        QStringLiteral("★"), QStringLiteral("2020-01-01")));
         openCustomerList(s.list, customerlist::kAllRecords);
         s.show();
         s.waitForCount(6);
@@ -213,7 +199,7 @@ private slots:
     void changesWhileShownCountAgain() {
         Shown s;
         s.table.insertValues(record(QStringLiteral("跟进中"), QStringLiteral("电话营销"),
-                                    QStringLiteral("★"), QStringLiteral("金融"), QString()));
+                                    QStringLiteral("金融"), QStringLiteral("★"), QString()));
         openCustomerList(s.list, customerlist::kAllRecords);
         s.show();
         s.waitForCount(1);
@@ -221,7 +207,7 @@ private slots:
 
         for (int i = 0; i < 3; ++i)
             s.table.insertValues(record(QStringLiteral("已成交"), QStringLiteral("搜索引擎"),
-                                        QStringLiteral("★"), QStringLiteral("金融"), QString()));
+                                        QStringLiteral("金融"), QStringLiteral("★"), QString()));
         s.list.refresh();
         s.waitForCount(4);
         QCOMPARE(bars(s.tab.channelChart), QStringList({"搜索引擎=3", "电话营销=1"}));

@@ -3,7 +3,6 @@
 // bar says what is shown, Escape brings the listing back, a click on a
 // column's title sorts, and a file without an index gets one at log-in.
 #include <QHeaderView>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -22,21 +21,6 @@ namespace {
 
 QLineEdit* filterBox(MainWindow& w) { return w.control<QLineEdit>(QStringLiteral("FilterBox")); }
 QTableView* grid(MainWindow& w) { return w.control<QTableView>(QStringLiteral("DBGrid1")); }
-
-// The 客户名称 column as the grid shows it.
-QStringList gridNames(MainWindow& w) {
-    QAbstractItemModel* model = grid(w)->model();
-    QStringList names;
-    if (w.customerList()->recordCount() == 0) return names;
-    for (int r = 0; r < model->rowCount(); ++r) names << model->data(model->index(r, 1)).toString();
-    return names;
-}
-
-void commitChinese(QWidget* box, const QString& text) {
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(box, &event);
-}
 
 void clickTitle(MainWindow& w, int section) {
     QHeaderView* header = grid(w)->horizontalHeader();
@@ -91,23 +75,22 @@ private slots:
         box->setFocus();
         QTest::keyClicks(box, QStringLiteral("gz"));
         // Not before the pause: the grid still shows everything.
-        QCOMPARE(gridNames(*w.form), kAllNewestFirst);
-        QTRY_COMPARE(gridNames(*w.form), QStringList{"广州天河贸易"});
+        QCOMPARE(w.shownNames(), kAllNewestFirst);
+        QTRY_COMPARE(w.shownNames(), QStringList{"广州天河贸易"});
         QCOMPARE(w.form->panelText(0), QStringLiteral("共1"));
         QCOMPARE(w.form->panelText(1), QStringLiteral("筛选: gz"));
 
         box->clear();
-        QCOMPARE(gridNames(*w.form), kAllNewestFirst);
-        commitChinese(box, QStringLiteral("天河"));
-        QTRY_COMPARE(gridNames(*w.form),
-                     (QStringList{"阿里天河店", "北京天河科技", "广州天河贸易"}));
+        QCOMPARE(w.shownNames(), kAllNewestFirst);
+        commitText(box, QStringLiteral("天河"));
+        QTRY_COMPARE(w.shownNames(), (QStringList{"阿里天河店", "北京天河科技", "广州天河贸易"}));
         QCOMPARE(w.form->panelText(0), QStringLiteral("共3"));
         QCOMPARE(w.form->panelText(1), QStringLiteral("筛选: 天河"));
 
         // Escape brings the whole listing back at once.
         QTest::keyClick(box, Qt::Key_Escape);
         QCOMPARE(box->text(), QString());
-        QCOMPARE(gridNames(*w.form), kAllNewestFirst);
+        QCOMPARE(w.shownNames(), kAllNewestFirst);
         QCOMPARE(w.form->panelText(0), QStringLiteral("共5"));
         QCOMPARE(w.form->panelText(1), QStringLiteral("全部客户"));
     }
@@ -117,28 +100,28 @@ private slots:
         QLineEdit* box = filterBox(*w.form);
         QTest::keyClicks(box, QStringLiteral("cd"));
         QTest::keyClick(box, Qt::Key_Return);
-        QCOMPARE(gridNames(*w.form), QStringList{"成都商行"});
+        QCOMPARE(w.shownNames(), QStringList{"成都商行"});
     }
 
     void filterStaysThroughListingsRefreshAndChanges() {
         FilledWindow w;
         QLineEdit* box = filterBox(*w.form);
-        commitChinese(box, QStringLiteral("天河"));
+        commitText(box, QStringLiteral("天河"));
         w.form->customerFilter()->applyNow();
         w.form->listFollowingUp();
-        QCOMPARE(gridNames(*w.form), (QStringList{"广州天河贸易", "阿里天河店"}));
+        QCOMPARE(w.shownNames(), (QStringList{"广州天河贸易", "阿里天河店"}));
         QCOMPARE(w.form->panelText(0), QStringLiteral("共2"));
         QCOMPARE(w.form->panelText(1), QStringLiteral("筛选: 天河"));
         w.add(QStringLiteral("天河新店"), QStringLiteral("跟进中"));
-        QCOMPARE(gridNames(*w.form), (QStringList{"广州天河贸易", "阿里天河店", "天河新店"}));
+        QCOMPARE(w.shownNames(), (QStringList{"广州天河贸易", "阿里天河店", "天河新店"}));
         w.form->refreshList();
-        QCOMPARE(gridNames(*w.form),
+        QCOMPARE(w.shownNames(),
                  (QStringList{"天河新店", "阿里天河店", "北京天河科技", "广州天河贸易"}));
         QCOMPARE(box->text(), QStringLiteral("天河"));
         // Emptied: the listing's own name comes back.
         w.form->listNotClosed();
         box->clear();
-        QCOMPARE(gridNames(*w.form), (QStringList{"北京天河科技", "大连渔港"}));
+        QCOMPARE(w.shownNames(), (QStringList{"北京天河科技", "大连渔港"}));
         QCOMPARE(w.form->panelText(1), QStringLiteral("未成交"));
     }
 
@@ -146,28 +129,28 @@ private slots:
         FilledWindow w;
         QHeaderView* header = grid(*w.form)->horizontalHeader();
         clickTitle(*w.form, 1);  // 客户名称
-        QCOMPARE(gridNames(*w.form), (QStringList{"阿里天河店", "北京天河科技", "成都商行",
-                                                  "大连渔港", "广州天河贸易"}));
+        QCOMPARE(w.shownNames(), (QStringList{"阿里天河店", "北京天河科技", "成都商行", "大连渔港",
+                                              "广州天河贸易"}));
         QVERIFY(header->isSortIndicatorShown());
         QCOMPARE(header->sortIndicatorSection(), 1);
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         clickTitle(*w.form, 1);
-        QCOMPARE(gridNames(*w.form), (QStringList{"广州天河贸易", "大连渔港", "成都商行",
-                                                  "北京天河科技", "阿里天河店"}));
+        QCOMPARE(w.shownNames(), (QStringList{"广州天河贸易", "大连渔港", "成都商行",
+                                              "北京天河科技", "阿里天河店"}));
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
         // 刷新 and a change keep the sort; the filter narrows the sorted list.
         w.add(QStringLiteral("安徽天河"));
         w.form->refreshList();
-        QCOMPARE(gridNames(*w.form).last(), QStringLiteral("阿里天河店"));
+        QCOMPARE(w.shownNames().last(), QStringLiteral("阿里天河店"));
         QTest::keyClicks(filterBox(*w.form), QStringLiteral("th"));
         w.form->customerFilter()->applyNow();
-        QCOMPARE(gridNames(*w.form),
+        QCOMPARE(w.shownNames(),
                  (QStringList{"广州天河贸易", "北京天河科技", "安徽天河", "阿里天河店"}));
 
         // A listing command goes back to its statement's order.
         w.form->listFollowingUp();
-        QCOMPARE(gridNames(*w.form), (QStringList{"广州天河贸易", "阿里天河店"}));
+        QCOMPARE(w.shownNames(), (QStringList{"广州天河贸易", "阿里天河店"}));
         QVERIFY(!header->isSortIndicatorShown());
     }
 
@@ -186,7 +169,7 @@ private slots:
         filterBox(*w.form)->setText(text);
         w.form->customerFilter()->applyNow();
         QVERIFY(ModalScript::boxes().isEmpty());
-        QCOMPARE(gridNames(*w.form), QStringList());
+        QCOMPARE(w.shownNames(), QStringList());
         QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
         QCOMPARE(w.count(), 5);
     }

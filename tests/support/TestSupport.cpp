@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QSettings>
 #include <QTest>
 
@@ -11,6 +12,12 @@
 namespace corvane::test {
 
 void setProgramTitle() { setApplicationTitle(QStringLiteral("Corvane")); }
+
+void commitText(QWidget* widget, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(widget, &event);
+}
 
 ScratchDir::ScratchDir() : dir_(std::make_unique<QTemporaryDir>()) {
     QVERIFY2(dir_->isValid(), "cannot create a temporary folder");

@@ -40,4 +40,8 @@ private:
 
 namespace corvane::test {
 void setProgramTitle();
+
+// Chinese text cannot be typed with QTest: it reaches `widget` as an input
+// method commits it.
+void commitText(QWidget* widget, const QString& text);
 }  // namespace corvane::test

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -115,20 +114,6 @@ struct Window : StartedWindow {
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
 
-    // The names the grid shows, top to bottom (the list's rows only).
-    QStringList shownNames() const {
-        QStringList names;
-        const QAbstractItemModel* model = form->control<QTableView>("DBGrid1")->model();
-        int nameColumn = -1;
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("客户名称"))
-                nameColumn = c;
-        if (nameColumn < 0) return names;
-        for (int r = 0; r < form->customerList()->recordCount(); ++r)
-            names << model->index(r, nameColumn).data().toString();
-        return names;
-    }
-
     // The rows whose indicator shows the current-row mark.
     QList<int> markedRows() const {
         QList<int> rows;
@@ -139,12 +124,7 @@ struct Window : StartedWindow {
         return rows;
     }
 
-    // Sends text to a widget as an input method commits it.
-    static void commit(QWidget* widget, const QString& text) {
-        QInputMethodEvent event;
-        event.setCommitString(text);
-        QApplication::sendEvent(widget, &event);
-    }
+    static void commit(QWidget* widget, const QString& text) { commitText(widget, text); }
 };
 
 }  // namespace corvane::test

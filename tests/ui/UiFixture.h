@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QTableView>
 #include <memory>
 
 #include "Connection.h"
@@ -63,6 +64,20 @@ struct StartedWindow {
             .execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable"))
             .value_or("-1")
             .toInt();
+    }
+
+    // The names the grid shows, top to bottom (the list's rows only).
+    QStringList shownNames() const {
+        QStringList names;
+        const QAbstractItemModel* model = form->control<QTableView>("DBGrid1")->model();
+        int nameColumn = -1;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("客户名称"))
+                nameColumn = c;
+        if (nameColumn < 0) return names;
+        for (int r = 0; r < form->customerList()->recordCount(); ++r)
+            names << model->index(r, nameColumn).data().toString();
+        return names;
     }
 
     // The names of the listed rows, in the list's order.
