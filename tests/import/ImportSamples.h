@@ -44,4 +44,13 @@ inline QList<QStringList> readAllRows(const QString& path) {
     return rows;
 }
 
+// A UTF-8 CSV of `rows` customers under the header 客户名称,联系方式: 客户0
+// with t0, 客户1 with t1, …
+inline QByteArray numberedCustomersCsv(int rows) {
+    QByteArray csv = "客户名称,联系方式\n";
+    for (int i = 0; i < rows; ++i)
+        csv += "客户" + QByteArray::number(i) + ",t" + QByteArray::number(i) + "\n";
+    return csv;
+}
+
 }  // namespace corvane::test

@@ -194,10 +194,7 @@ void TestCustomerImport::cancelChangesNothing() {
     db.insert(texts("老客户", "", "1", "", ""));
     const QList<QStringList> before = db.recordsInFile();
     const QString path = db.dir.file(QStringLiteral("many.csv"));
-    QByteArray csv = "客户名称,联系方式\n";
-    for (int i = 0; i < 5000; ++i)
-        csv += "客户" + QByteArray::number(i) + ",t" + QByteArray::number(i) + "\n";
-    writeText(path, csv);
+    writeText(path, numberedCustomersCsv(5000));
     qint64 seen = 0;
     QVERIFY_THROWS_EXCEPTION(ImportCancelled,
                              importFile(db, path, DuplicateChoice::Skip, [&](qint64 records, int) {
@@ -225,10 +222,7 @@ void TestCustomerImport::failureChangesNothing() {
     db.insert(texts("老客户", "", "1", "", ""));
     const QList<QStringList> before = db.recordsInFile();
     const QString path = db.dir.file(QStringLiteral("fails.csv"));
-    QByteArray csv = "客户名称,联系方式\n";
-    for (int i = 0; i < 2000; ++i)
-        csv += "客户" + QByteArray::number(i) + ",t" + QByteArray::number(i) + "\n";
-    writeText(path, csv + tail);
+    writeText(path, numberedCustomersCsv(2000) + tail);
     // The records are read straight away, without the scan that would have
     // found the bad end first.
     SheetRecords records(openSheet(path), {{0, 2}, true});

@@ -172,9 +172,7 @@ void TestImportCommand::cancelInTheProgressDialogChangesNothing() {
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("客户名称,联系方式\n");
-        for (int i = 0; i < 200000; ++i)
-            file.write("客户" + QByteArray::number(i) + ",t" + QByteArray::number(i) + "\n");
+        file.write(numberedCustomersCsv(200000));
     }
     ModalScript::queueOpenFile(path);
     answerPreview("ImportButton");
