@@ -12,6 +12,8 @@
 #include <QThread>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "Connection.h"
@@ -141,13 +143,25 @@ void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
         }
         destination.close();
 
-        // Read back from the disk, not from the cache that wrote it.
-        Handle check(engine::openKeyed(temporary, key, true));
-        checkPages(check.get(), QStringLiteral("新写入的文件"));
-        check.close();
+        // Read back by a connection of its own, not from the cache that wrote
+        // it, while the file goes to the disk: the sync waits for the disk,
+        // the check for the processor.
+        std::exception_ptr syncFailure;
+        {
+            std::jthread sync([&temporary, &syncFailure] {
+                try {
+                    engine::syncFile(temporary);
+                } catch (...) {
+                    syncFailure = std::current_exception();
+                }
+            });
+            Handle check(engine::openKeyed(temporary, key, true));
+            checkPages(check.get(), QStringLiteral("新写入的文件"));
+            check.close();
+        }
+        if (syncFailure) std::rethrow_exception(syncFailure);
         if (progress) progress->setPermille(980);
 
-        engine::syncFile(temporary);
         if (::rename(QFile::encodeName(temporary).constData(),
                      QFile::encodeName(target).constData()) != 0)
             throw StoreError(
