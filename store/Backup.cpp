@@ -60,9 +60,9 @@ void removeFile(const QString& path) { QFile::remove(path); }
 void checkPages(sqlite3* db, const QString& what) {
     // quick_check reads and decrypts every page and checks every b-tree; the
     // full integrity_check also looks every index entry up in its table, which
-    // takes 14 to 50 s on a million records (against about 2 s, and a backup
-    // or a restore must stay within three raw reads of the file) and adds
-    // nothing for a page-for-page copy.
+    // took 37-46 s on a million records against under 2 s (a backup or a
+    // restore must stay within three raw reads of the file) and adds nothing
+    // for a page-for-page copy.
     const QString result = engine::scalar(db, QStringLiteral("PRAGMA quick_check"));
     if (result != QLatin1String("ok"))
         throw StoreError(QStringLiteral("%1未通过完整性检查：%2").arg(what, result),

@@ -262,8 +262,8 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
             });
             // quick_check reads and decrypts every page of the new file and
             // checks every b-tree; integrity_check also looks every index
-            // entry up in its table, which took 14 s (50 s with a small cache)
-            // on a file of a million records against about 2 s.
+            // entry up in its table, which took 16 s (50 s with the default
+            // cache) on a file of a million records against about 2 s.
             const QString check = db.scalar("PRAGMA compacted.quick_check");
             if (check != QLatin1String("ok"))
                 throw StoreError(QStringLiteral("quick_check: ") + check);
