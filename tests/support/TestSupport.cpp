@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QSettings>
@@ -17,6 +18,12 @@ void commitText(QWidget* widget, const QString& text) {
     QInputMethodEvent event;
     event.setCommitString(text);
     QApplication::sendEvent(widget, &event);
+}
+
+QStringList itemTexts(const QComboBox* combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    return items;
 }
 
 ScratchDir::ScratchDir() : dir_(std::make_unique<QTemporaryDir>()) {

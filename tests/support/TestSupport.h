@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+class QComboBox;
 
 namespace corvane::test {
 
@@ -44,4 +47,7 @@ void setProgramTitle();
 // Chinese text cannot be typed with QTest: it reaches `widget` as an input
 // method commits it.
 void commitText(QWidget* widget, const QString& text);
+
+// The items of a combo box, in its order.
+QStringList itemTexts(const QComboBox* combo);
 }  // namespace corvane::test

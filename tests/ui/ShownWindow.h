@@ -32,12 +32,6 @@ inline QStringList customer(const QString& name, const QString& type = QStringLi
             QString()};
 }
 
-inline QStringList itemTexts(const QComboBox* combo) {
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
-    return items;
-}
-
 // The main window after a first start, shown and active, so that clicks and
 // keys reach it as they reach the user's window.
 struct Window : StartedWindow {

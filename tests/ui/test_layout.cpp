@@ -23,9 +23,11 @@
 #include "Query.h"
 #include "SaveDialog.h"
 #include "Style.h"
+#include "TestSupport.h"
 #include "Translations.h"
 
 using namespace corvane;
+using corvane::test::itemTexts;
 
 namespace {
 
@@ -38,12 +40,6 @@ public:
 QString accessibleName(QObject* object) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
     return accessible ? accessible->text(QAccessible::Name) : QString();
-}
-
-QStringList itemTexts(const QComboBox* combo) {
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
-    return items;
 }
 
 QStringList actionNames(const QWidget* menu) {
