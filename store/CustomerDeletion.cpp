@@ -144,8 +144,8 @@ void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
         engine::scalar(db, QStringLiteral("SELECT count(*) FROM MyTable_FollowUp")).toLongLong();
 
     // The customer table's own indexes, to drop and rebuild as they were, and
-    // the follow-ups' triggers (which keep the due table row by row), to drop
-    // and make again around emptying the follow-ups at once.
+    // the due table's triggers (which keep it row by row), to drop and make
+    // again around emptying the follow-ups and the customers at once.
     QList<QPair<QString, QString>> indexes, triggers;
     {
         engine::Stmt select(db,
@@ -153,8 +153,8 @@ void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
                                            "type='index' AND tbl_name='MyTable' AND sql NOT NULL"));
         while (select.step()) indexes.append({select.text(0), select.text(1)});
         engine::Stmt selectTriggers(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE "
-                                                       "type='trigger' AND "
-                                                       "tbl_name='MyTable_FollowUp'"));
+                                                       "type='trigger' AND name GLOB "
+                                                       "'MyTable_FollowUp_due_*'"));
         while (selectTriggers.step())
             triggers.append({selectTriggers.text(0), selectTriggers.text(1)});
     }
@@ -186,13 +186,14 @@ void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
     runFollowed(db, kCopyFollowUpsToBin, binKeysBefore, progress ? &followUps : nullptr);
     // Without a condition (and without triggers) the engine drops the table's
     // pages at once; entries of customers that no longer exist go with them.
+    // The due table empties in one step too, instead of row by row.
     for (const auto& trigger : triggers)
         engine::exec(db, QStringLiteral("DROP TRIGGER \"%1\"").arg(trigger.first));
     engine::exec(db, QStringLiteral("DELETE FROM MyTable_FollowUp"));
     if (hasDueTable) engine::exec(db, QStringLiteral("DELETE FROM MyTable_FollowUpDue"));
-    for (const auto& trigger : triggers) engine::exec(db, trigger.second);
     StatementProgress remove{progress, deleteSteps, 0, 60 + copySpan + followUpSpan, deleteSpan};
     runFollowed(db, customerchanges::kDeleteAll, QString(), progress ? &remove : nullptr);
+    for (const auto& trigger : triggers) engine::exec(db, trigger.second);
 
     for (const auto& index : indexes) engine::exec(db, index.second);
     if (progress && progress->cancelled())

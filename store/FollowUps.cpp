@@ -17,14 +17,15 @@ const QString kDueEntries = QStringLiteral(
     "FROM MyTable_FollowUpDue AS d JOIN MyTable ON MyTable.序号 = d.客户序号 "
     "WHERE d.下次跟进 <= ?");
 
-// The latest entry of a customer, when it has a date, into the due table.
+// The latest entry of a customer, when it has a date and the customer exists,
+// into the due table.
 QString latestOf(const QString& customer) {
     return QStringLiteral(
                "DELETE FROM MyTable_FollowUpDue WHERE 客户序号 = %1; "
                "INSERT INTO MyTable_FollowUpDue(客户序号, 序号, 下次跟进) SELECT 客户序号, 序号, "
                "下次跟进 FROM (SELECT 客户序号, 序号, 下次跟进 FROM MyTable_FollowUp WHERE "
-               "客户序号 "
-               "= %1 ORDER BY 序号 DESC LIMIT 1) WHERE 下次跟进 > ''; ")
+               "客户序号 = %1 ORDER BY 序号 DESC LIMIT 1) WHERE 下次跟进 > '' AND EXISTS (SELECT "
+               "1 FROM MyTable WHERE 序号 = %1); ")
         .arg(customer);
 }
 
@@ -49,6 +50,11 @@ const QStringList kCreateDueTriggers = {
                    "MyTable_FollowUp BEGIN ") +
         latestOf(QStringLiteral("old.客户序号")) + latestOf(QStringLiteral("new.客户序号")) +
         QStringLiteral("END"),
+    // A customer record that goes (by any path) takes its row along, so that
+    // the due table counts existing customers only.
+    QStringLiteral("CREATE TRIGGER IF NOT EXISTS MyTable_FollowUp_due_customer_gone AFTER DELETE "
+                   "ON MyTable BEGIN DELETE FROM MyTable_FollowUpDue WHERE 客户序号 = old.序号; "
+                   "END"),
 };
 
 const QString kFillDueTable =
@@ -81,13 +87,24 @@ QStringList ways() {
 void ensureTable(Connection& connection) {
     connection.execSQL(kCreateTable);
     for (const QString& index : kCreateIndexes) connection.execSQL(index);
-    if (hasTable(connection, kDueTable)) return;
+    const qint64 present =
+        connection
+            .execSQLScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                          "'MyTable_FollowUpDue' OR (type = 'trigger' AND name "
+                                          "GLOB 'MyTable_FollowUp_due_*')"))
+            .value_or(QString())
+            .toLongLong();
+    if (present == 1 + kCreateDueTriggers.size()) return;
     // Table, triggers and contents at once: never a due table that misses
-    // entries.
+    // entries, or counts customers that are gone.
+    const bool filled = hasTable(connection, kDueTable);
     StoreTransaction transaction(connection);
     for (const QString& sql : kCreateDueTable) connection.execSQL(sql);
     for (const QString& sql : kCreateDueTriggers) connection.execSQL(sql);
-    connection.execSQL(kFillDueTable);
+    if (!filled) connection.execSQL(kFillDueTable);
+    connection.execSQL(
+        QStringLiteral("DELETE FROM MyTable_FollowUpDue WHERE 客户序号 NOT IN "
+                       "(SELECT 序号 FROM MyTable)"));
     // The dates were read from the entries themselves before.
     connection.execSQL(QStringLiteral("DROP INDEX IF EXISTS MyTable_FollowUp_下次跟进"));
     transaction.commit();
@@ -125,8 +142,11 @@ bool remove(Connection& connection, qint64 entryKey) {
 QStringList dueValues(const QDate& today) { return {today.toString(kDateFormat)}; }
 
 qint64 dueCount(Connection& connection, const QDate& today) {
+    // The due table holds existing customers only: its index alone answers.
     return connection
-        .execSQLScalar(QStringLiteral("SELECT count(*) ") + kDueEntries, dueValues(today))
+        .execSQLScalar(
+            QStringLiteral("SELECT count(*) FROM MyTable_FollowUpDue WHERE 下次跟进 <= ?"),
+            dueValues(today))
         .value_or(QStringLiteral("0"))
         .toLongLong();
 }

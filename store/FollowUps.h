@@ -32,9 +32,10 @@ inline const QStringList kCreateIndexes = {
 
 // Only a customer's latest entry says when to call next, and most entries are
 // older ones whose dates have long passed: the due list would have to check
-// each of them. So the latest dated entry of each customer is kept, by
-// triggers (whoever writes the entries), in a table of its own, one row per
-// customer, read by date.
+// each of them. So the latest dated entry of each existing customer is kept,
+// by triggers (whoever writes the entries or deletes a customer), in a table
+// of its own, one row per customer, read by date. Their names all start with
+// "MyTable_FollowUp_due_".
 inline const QString kDueTable = QStringLiteral("MyTable_FollowUpDue");
 inline const QStringList kCreateDueTable = {
     QStringLiteral("CREATE TABLE IF NOT EXISTS MyTable_FollowUpDue(客户序号 integer PRIMARY KEY, "

@@ -194,7 +194,8 @@ private slots:
         for (const char* sql :
              {"DROP TRIGGER MyTable_FollowUp_due_insert",
               "DROP TRIGGER MyTable_FollowUp_due_delete",
-              "DROP TRIGGER MyTable_FollowUp_due_update", "DROP TABLE MyTable_FollowUpDue",
+              "DROP TRIGGER MyTable_FollowUp_due_update",
+              "DROP TRIGGER MyTable_FollowUp_due_customer_gone", "DROP TABLE MyTable_FollowUpDue",
               "CREATE INDEX MyTable_FollowUp_下次跟进 ON MyTable_FollowUp(下次跟进, 客户序号)"})
             c.execSQL(QString::fromUtf8(sql));
         followups::add(c, a, QStringLiteral("电话"), QStringLiteral("4"), kToday.addDays(-5));
@@ -207,13 +208,23 @@ private slots:
         QCOMPARE(followups::dueCount(c, kToday), 1);
     }
 
+    // A record removed by another tool leaves its entries behind: not counted,
+    // also in a file whose due table predates the trigger that keeps it so.
     void deletedCustomerIsNotDue() {
         Store store;
+        Connection& c = store.connection;
         const qint64 gone = store.addCustomer(QStringLiteral("已删"));
-        followups::add(store.connection, gone, QStringLiteral("电话"), QStringLiteral("x"), kToday);
-        store.connection.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号=") +
-                                 QString::number(gone));
-        QCOMPARE(followups::dueCount(store.connection, kToday), 0);
+        const qint64 kept = store.addCustomer(QStringLiteral("还在"));
+        const qint64 later = store.addCustomer(QStringLiteral("后删"));
+        for (qint64 customer : {gone, kept, later})
+            followups::add(c, customer, QStringLiteral("电话"), QStringLiteral("x"), kToday);
+        c.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号=") + QString::number(gone));
+        QCOMPARE(followups::dueCount(c, kToday), 2);
+
+        c.execSQL(QStringLiteral("DROP TRIGGER MyTable_FollowUp_due_customer_gone"));
+        c.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号=") + QString::number(later));
+        followups::ensureTable(c);
+        QCOMPARE(followups::dueCount(c, kToday), 1);
     }
 };
 
