@@ -32,6 +32,7 @@ void runStatisticsSection(BenchContext& context);  // StatisticsSection.cpp
 void runSearchSection(BenchContext& context);      // SearchSection.cpp
 void runSafetySection(BenchContext& context);      // SafetySection.cpp
 void runImportSection(BenchContext& context);      // ImportSection.cpp
+void runFollowUpSection(BenchContext& context);    // FollowUpSection.cpp
 }  // namespace corvane::bench
 
 namespace {
@@ -44,6 +45,7 @@ const Section kSections[] = {
     {"customer overview", runStatisticsSection},
     {"filter and sort", runSearchSection},
     {"import", runImportSection},
+    {"follow-ups", runFollowUpSection},
     {"safety net", runSafetySection},
     {"maintenance", runMaintenanceSection},
 };

@@ -68,6 +68,8 @@ stamp=$(sql "SELECT 跟进时间 FROM MyTable_FollowUp;")
 due=$(sql "SELECT count(*) FROM MyTable_FollowUp AS f WHERE 下次跟进 > '' AND 下次跟进 <= '$TODAY'
   AND NOT EXISTS (SELECT 1 FROM MyTable_FollowUp AS g WHERE g.客户序号 = f.客户序号 AND g.序号 > f.序号);")
 expect "$due" "1" "customers due today"
+expect "$(sql "SELECT 客户序号 || '|' || 下次跟进 FROM MyTable_FollowUpDue;")" "1|$TODAY" \
+    "the due table the log-in notice counts"
 
 step "after a restart 今日待跟进 lists Acme: its first row goes to the bin with the follow-up"
 log_in "$initial"
