@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include "Connection.h"
 #include "Database.h"
 #include "Error.h"
+#include "WorkProgress.h"
 
 namespace corvane {
 
@@ -77,6 +79,15 @@ public:
         return value;
     }
 
+    // Calls `tick` every so many steps of the engine; a true answer stops
+    // the statement running with SQLITE_INTERRUPT.
+    template <typename Tick>
+    void onTicks(Tick& tick) {
+        sqlite3_progress_handler(
+            db_, kStepsPerTick,
+            [](void* data) -> int { return (*static_cast<Tick*>(data))() ? 1 : 0; }, &tick);
+    }
+
     // Attaches `file` as "compacted", keyed with `key`. Both are bound, never
     // written into the statement.
     void attach(const QString& file, const QString& key) {
@@ -102,6 +113,9 @@ private:
             db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code)),
             code);
     }
+
+    // Some milliseconds of copying.
+    static constexpr int kStepsPerTick = 20000;
 
     sqlite3* db_ = nullptr;
 };
@@ -201,8 +215,10 @@ QStringList sessionLines(Connection& connection, const QString& openError) {
 }  // namespace
 
 void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
-                   const CompactionProgress& progress) {
-    const auto step = [&progress](CompactionStep s) {
+                   const CompactionProgress& progress, WorkProgress* work) {
+    const auto step = [&progress, work](CompactionStep s) {
+        if (work && work->cancelled())
+            throw StoreError(QStringLiteral("已取消。"), SQLITE_INTERRUPT);
         if (progress) progress(s);
     };
     const QFileInfo info(databaseFile);
@@ -224,6 +240,18 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         db.exec("COMMIT");
 
         step(CompactionStep::Exporting);
+        // The copy's share of the work: the new file's size against the old
+        // one's, which bounds it.
+        const qint64 oldSize = std::max<qint64>(info.size(), 1);
+        const int newFile = compacted.handle();
+        auto tick = [work, oldSize, newFile] {
+            struct stat written {};
+            if (::fstat(newFile, &written) == 0)
+                work->setPermille(static_cast<int>(
+                    std::min<qint64>(900, 900 * static_cast<qint64>(written.st_size) / oldSize)));
+            return work->cancelled();
+        };
+        if (work) db.onTicks(tick);
         db.attach(compacted.fileName(), databasePassword);
         db.exec("PRAGMA compacted.cipher_page_size = 4096");
         // The new file takes the database's name only once it is whole,
@@ -242,14 +270,23 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         // indexes after the rows instead sorts each of them again and took
         // twice as long. Views, triggers and the full-text table are copied
         // as schema entries last, so no trigger fires during the copy.
-        db.exec("BEGIN");
-        db.exec("SELECT sqlcipher_export('compacted')");
-        // The export leaves the header's numbers at their defaults.
-        for (const char* number : {"user_version", "application_id"})
-            db.exec(QStringLiteral("PRAGMA compacted.%1 = %2")
+        try {
+            db.exec("BEGIN");
+            db.exec("SELECT sqlcipher_export('compacted')");
+            // The export leaves the header's numbers at their defaults.
+            for (const char* number : {"user_version", "application_id"})
+                db.exec(
+                    QStringLiteral("PRAGMA compacted.%1 = %2")
                         .arg(QLatin1String(number), db.scalar(QByteArray("PRAGMA main.") + number))
                         .toUtf8());
-        db.exec("COMMIT");
+            db.exec("COMMIT");
+        } catch (const StoreError&) {
+            // Stopped through the progress handler, the export reports its
+            // own error: say what happened.
+            if (work && work->cancelled())
+                throw StoreError(QStringLiteral("已取消。"), SQLITE_INTERRUPT);
+            throw;
+        }
 
         step(CompactionStep::Checking);
         // The new file goes to the disk while it is read back: the sync waits
@@ -272,6 +309,7 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         db.exec("DETACH DATABASE compacted");
 
         step(CompactionStep::Replacing);
+        if (work) work->setPermille(1000);
         const QByteArray from = QFile::encodeName(compacted.fileName());
         const QByteArray to = QFile::encodeName(info.absoluteFilePath());
         if (::rename(from.constData(), to.constData()) != 0)

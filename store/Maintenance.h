@@ -7,6 +7,7 @@
 namespace corvane {
 
 class Connection;
+class WorkProgress;
 
 // The steps of a compaction, reported before each one starts.
 enum class CompactionStep { Exporting, Checking, Replacing };
@@ -22,8 +23,11 @@ using CompactionProgress = std::function<void(CompactionStep)>;
 // connection may hold the file: close them all first (the compaction fails
 // with "database is locked" otherwise). Returns the engine's memory to the
 // system afterwards. Fails with the engine's message.
+// `work`, when given, follows the copy and the check in thousandths and can
+// stop them; stopped, the compaction fails with SQLITE_INTERRUPT and the old
+// file stays as it was.
 void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
-                   const CompactionProgress& progress = {});
+                   const CompactionProgress& progress = {}, WorkProgress* work = nullptr);
 
 // The report on a connection: four sections (the connection's definition, our
 // data-access layer, the database client, the session), each titled between

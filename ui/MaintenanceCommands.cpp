@@ -1,6 +1,7 @@
 // 优化数据库碎片 and 查看数据库信息.
 #include <QDir>
 
+#include "BackgroundWork.h"
 #include "MainWindow.h"
 #include "Maintenance.h"
 #include "Query.h"
@@ -20,8 +21,13 @@ void MainWindow::compactDatabase() {
     customerList_->close();
     customerConnection_.close();
     adminConnection_.close();
-    sweepDatabase(QDir(executableDir()).filePath(QString::fromUtf16(schema::kDatabaseFileName)),
-                  sessionValues().DatabasePassword);
+    // On a worker thread, with a progress window and 取消 past half a second:
+    // a million records take some seconds. Stopped, the file is as it was.
+    const QString file =
+        QDir(executableDir()).filePath(QString::fromUtf16(schema::kDatabaseFileName));
+    const QString key = sessionValues().DatabasePassword;
+    runInBackground(this, QStringLiteral("正在优化数据库碎片…"),
+                    [&](WorkProgress& progress) { sweepDatabase(file, key, {}, &progress); });
     refreshList();
 }
 

@@ -1,4 +1,6 @@
 // Compaction of the database file and the connection report.
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,6 +16,7 @@
 #include "Schema.h"
 #include "SearchIndex.h"
 #include "TestSupport.h"
+#include "WorkProgress.h"
 
 using namespace corvane;
 
@@ -169,11 +172,13 @@ private slots:
     // Stopped at any step, or refused because another connection holds the
     // file, the compaction leaves the old file byte for byte and nothing else.
     void failureLeavesTheOldFile_data() {
-        QTest::addColumn<int>("failAt");  // a step, or -1: another connection holds the file
+        // a step; -1: another connection holds the file; -2: the user stops it
+        QTest::addColumn<int>("failAt");
         QTest::newRow("before the export") << int(CompactionStep::Exporting);
         QTest::newRow("before the check") << int(CompactionStep::Checking);
         QTest::newRow("before the rename") << int(CompactionStep::Replacing);
         QTest::newRow("file held by another connection") << -1;
+        QTest::newRow("stopped by the user during the copy") << -2;
     }
 
     void failureLeavesTheOldFile() {
@@ -184,22 +189,34 @@ private slots:
         createDatabase(c, QStringLiteral("hash"), QDate::currentDate());
         fill(c, 2000);
         c.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号 % 2 = 0"));
-        if (failAt >= 0) c.close();
+        if (failAt != -1) c.close();
         const QByteArray before = fileBytes(dir.databaseFile());
 
         bool reached = false;
+        bool checked = false;
+        WorkProgress work;
         try {
-            sweepDatabase(dir.databaseFile(), kKey, [&](CompactionStep step) {
-                if (int(step) != failAt) return;
-                reached = true;
-                throw StoreError(QStringLiteral("stopped"));
-            });
+            sweepDatabase(
+                dir.databaseFile(), kKey,
+                [&](CompactionStep step) {
+                    // 取消 pressed as the copy starts: the engine stops inside it.
+                    if (failAt == -2 && step == CompactionStep::Exporting) work.cancel();
+                    if (step == CompactionStep::Checking) checked = true;
+                    if (int(step) != failAt) return;
+                    reached = true;
+                    throw StoreError(QStringLiteral("stopped"));
+                },
+                &work);
             QFAIL("the compaction went through");
         } catch (const StoreError& e) {
-            if (failAt < 0)
+            if (failAt == -1) {
                 QCOMPARE(e.message(), QStringLiteral("database is locked"));
-            else
+            } else if (failAt == -2) {
+                QCOMPARE(e.code(), SQLITE_INTERRUPT);
+                QVERIFY(!checked);
+            } else {
                 QVERIFY(reached);
+            }
         }
         c.close();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"SQLiteTest.sdb"});

@@ -1,7 +1,12 @@
 // 修改密码, 优化数据库碎片 and 查看数据库信息 from the window.
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "AdminPassword.h"
 #include "CustomerListModel.h"
@@ -181,6 +186,50 @@ private slots:
         f.customerConnection().close();
         f.customerList()->close();
         QVERIFY_THROWS_EXCEPTION(StoreError, other.open());
+    }
+
+    // The compaction runs on a worker thread behind the busy pointer and a
+    // progress window that waits its half second; 取消 leaves the file byte
+    // for byte and no other file. Either way the list is read again.
+    void compactionRunsAsideAndCanBeStopped_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("stopped with 取消") << true;
+    }
+    void compactionRunsAsideAndCanBeStopped() {
+        QFETCH(bool, stop);
+        test::StartedWindow w;
+        MainWindow& f = *w.form;
+        for (const char* name : {"甲", "乙", "丙"}) w.add(QString::fromUtf8(name));
+        f.customerConnection().execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号 = 2"));
+        const auto bytes = [&] {
+            QFile file(w.dir.databaseFile());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+
+        bool busy = false, dialogWaiting = false;
+        // Runs in the first round of events while the compaction is under way.
+        QTimer::singleShot(0, &f, [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            busy = cursor && cursor->shape() == Qt::BusyCursor;
+            auto* dialog = f.findChild<QProgressDialog*>(QStringLiteral("progressDialog"));
+            dialogWaiting = dialog && dialog->minimumDuration() == 500 &&
+                            dialog->labelText() == QStringLiteral("正在优化数据库碎片…");
+            if (stop && dialog) dialog->findChild<QPushButton*>()->click();
+        });
+        f.compactDatabase();
+
+        QVERIFY(busy);
+        QVERIFY(dialogWaiting);
+        QVERIFY(ModalScript::boxes().isEmpty());
+        QVERIFY(QDir(w.dir.path())
+                    .entryList({QStringLiteral("*compact*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+        QCOMPARE(bytes() == before, stop);
+        QVERIFY(f.customerList()->isOpen());
+        QCOMPARE(f.panelText(0), QStringLiteral("共2"));
+        QCOMPARE(w.listedNames(), (QStringList{QStringLiteral("丙"), QStringLiteral("甲")}));
     }
 
     void failedCompactionLeavesTheListClosed() {
