@@ -23,9 +23,9 @@ using CompactionProgress = std::function<void(CompactionStep)>;
 // connection may hold the file: close them all first (the compaction fails
 // with "database is locked" otherwise). Returns the engine's memory to the
 // system afterwards. Fails with the engine's message.
-// `work`, when given, follows the copy and the check in thousandths and can
-// stop them; stopped, the compaction fails with SQLITE_INTERRUPT and the old
-// file stays as it was.
+// `work`, when given, follows the copy in thousandths and can stop it until
+// the check begins; stopped, the compaction fails with SQLITE_INTERRUPT and
+// the old file stays as it was.
 void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
                    const CompactionProgress& progress = {}, WorkProgress* work = nullptr);
 
