@@ -28,6 +28,7 @@
 #include "FollowUpDialog.h"
 #include "FollowUps.h"
 #include "Measure.h"
+#include "PaintedGrid.h"
 #include "Query.h"
 #include "StoreTransaction.h"
 
@@ -38,18 +39,6 @@ namespace {
 const QString kTable = QStringLiteral("Follow-ups against R (3 entries a customer, 10,000 due)");
 constexpr qint64 kEntriesPerCustomer = 3;
 constexpr qint64 kDue = 10000;
-
-class Grid : public QTableView {
-public:
-    using QTableView::executeDelayedItemsLayout;
-};
-
-void paint(Grid& grid) {
-    QCoreApplication::sendPostedEvents();
-    grid.executeDelayedItemsLayout();
-    grid.viewport()->repaint();
-    grid.verticalHeader()->viewport()->repaint();
-}
 
 // Entry i (0-based, in the order written) belongs to customer i mod N + 1:
 // every customer gets one entry per round, so its entries lie N apart. Older

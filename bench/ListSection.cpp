@@ -21,6 +21,7 @@
 #include "Database.h"
 #include "KeyListing.h"
 #include "Measure.h"
+#include "PaintedGrid.h"
 #include "Query.h"
 #include "Schema.h"
 
@@ -31,21 +32,6 @@ namespace {
 const QString kSummary = QStringLiteral("The window's waits (median; ratio to R)");
 
 const QString kAdminPassword = QStringLiteral("bench-admin");
-
-// The grid as the window has it, with its pending layout reachable.
-class Grid : public QTableView {
-public:
-    using QTableView::executeDelayedItemsLayout;
-};
-
-// Until the grid shows the list: its pending layout done, its cells and row
-// header painted. Timers (the list's background slices) do not run here.
-void paint(Grid& grid) {
-    QCoreApplication::sendPostedEvents();
-    grid.executeDelayedItemsLayout();
-    grid.viewport()->repaint();
-    grid.verticalHeader()->viewport()->repaint();
-}
 
 double statementSeconds(Connection& c, const QString& sql, const QStringList& values = {},
                         const std::vector<qint64>& keys = {}) {

@@ -235,6 +235,13 @@ int Connection::execSQL(const QString& sql, const QStringList& values) {
     return sqlite3_changes(db_);
 }
 
+bool Connection::hasTable(const QString& name) {
+    return execSQLScalar(
+               QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"),
+               {name})
+               .value_or(QString()) != QLatin1String("0");
+}
+
 std::optional<QString> Connection::execSQLScalar(const QString& sql, const QStringList& values) {
     Statement statement(*this, sql);
     statement.bindTexts(values);

@@ -48,6 +48,8 @@ public:
     int execSQL(const QString& sql, const QStringList& values = {});
     // First column of the first row; no value when there is no row or it is null.
     std::optional<QString> execSQLScalar(const QString& sql, const QStringList& values = {});
+    // Whether the file holds a table of that name (tables made on demand).
+    bool hasTable(const QString& name);
 
     // Prepares a statement on the open connection (opening it first). The
     // caller owns the result (use Statement below).

@@ -64,18 +64,6 @@ const QString kFillDueTable =
         "下次跟进 FROM MyTable_FollowUp AS f WHERE 下次跟进 > '' AND NOT ") +
     kLaterEntryOf.arg(QStringLiteral("f"));
 
-namespace {
-
-bool hasTable(Connection& connection, const QString& name) {
-    return connection
-               .execSQLScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                             "type='table' AND name=?"),
-                              {name})
-               .value_or(QString()) != QLatin1String("0");
-}
-
-}  // namespace
-
 const QString kDueListing = QStringLiteral("SELECT MyTable.* ") + kDueEntries +
                             QStringLiteral(" ORDER BY d.下次跟进, d.序号");
 
@@ -97,7 +85,7 @@ void ensureTable(Connection& connection) {
     if (present == 1 + kCreateDueTriggers.size()) return;
     // Table, triggers and contents at once: never a due table that misses
     // entries, or counts customers that are gone.
-    const bool filled = hasTable(connection, kDueTable);
+    const bool filled = connection.hasTable(kDueTable);
     StoreTransaction transaction(connection);
     for (const QString& sql : kCreateDueTable) connection.execSQL(sql);
     for (const QString& sql : kCreateDueTriggers) connection.execSQL(sql);

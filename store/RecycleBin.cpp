@@ -11,15 +11,7 @@ namespace corvane::recyclebin {
 
 namespace {
 
-bool tableExists(Connection& connection, const QString& name) {
-    return connection
-               .execSQLScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                             "type='table' AND name=?"),
-                              {name})
-               .value_or(QString()) != QLatin1String("0");
-}
-
-bool tableExists(Connection& connection) { return tableExists(connection, kTable); }
+bool tableExists(Connection& connection) { return connection.hasTable(kTable); }
 
 }  // namespace
 
@@ -88,7 +80,7 @@ RestoreResult restore(Connection& connection, const QList<qint64>& binKeys) {
                              .arg(kCustomerFields));
     Statement remove(connection, QStringLiteral("DELETE FROM MyTable_RecycleBin WHERE 回收序号=?"));
     // Files whose bin predates follow-ups have no entries to bring back.
-    const bool withFollowUps = tableExists(connection, kFollowUpTable);
+    const bool withFollowUps = connection.hasTable(kFollowUpTable);
     std::optional<Statement> followUpsBack, followUpsGone;
     if (withFollowUps) {
         // An entry keeps its own 序号 (the table never hands one out twice)
@@ -144,7 +136,7 @@ void purge(Connection& connection, const QList<qint64>& binKeys) {
     StoreTransaction transaction(connection);
     Statement remove(connection, QStringLiteral("DELETE FROM MyTable_RecycleBin WHERE 回收序号=?"));
     std::optional<Statement> removeFollowUps;
-    if (tableExists(connection, kFollowUpTable))
+    if (connection.hasTable(kFollowUpTable))
         removeFollowUps.emplace(
             connection, QStringLiteral("DELETE FROM MyTable_RecycleBin_FollowUp WHERE 回收序号=?"));
     for (qint64 key : binKeys) {
@@ -164,7 +156,7 @@ void empty(Connection& connection) {
     // Without a condition the engine drops the tables' pages at once.
     StoreTransaction transaction(connection);
     connection.execSQL(QStringLiteral("DELETE FROM MyTable_RecycleBin"));
-    if (tableExists(connection, kFollowUpTable))
+    if (connection.hasTable(kFollowUpTable))
         connection.execSQL(QStringLiteral("DELETE FROM MyTable_RecycleBin_FollowUp"));
     transaction.commit();
 }
