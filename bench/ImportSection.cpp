@@ -1,9 +1,9 @@
 // 导入 as the command runs it, without the window: the scan the preview shows,
 // the import in one transaction into an empty database, then the all-records
-// listing with the texts of its first 50 rows. The records of the bench's
-// database come from an .xlsx file (written by our export) and from a CSV
-// file; each time is set against exporting the same records to .xlsx.
-// Measured up to 100,000 records (a million takes minutes a run).
+// listing painted in a grid (the window's model and a QTableView, offscreen). The records of the
+// bench's database come from an .xlsx file (written by our export) and from a CSV file; each time
+// is set against exporting the same records to .xlsx. Measured up to 100,000 records (a million
+// takes minutes a run).
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +14,9 @@
 #include "Connection.h"
 #include "CustomerImport.h"
 #include "CustomerList.h"
+#include "CustomerListModel.h"
 #include "Measure.h"
+#include "PaintedGrid.h"
 #include "Query.h"
 #include "Schema.h"
 #include "SheetImport.h"
@@ -27,7 +29,6 @@ namespace {
 const QString kTable =
     QStringLiteral("Import into an empty database against the .xlsx export of the same records");
 constexpr qint64 kMostRecords = 100000;
-constexpr int kShownRows = 50;
 
 // The all-records list written as 导出Excel writes it.
 void exportAll(Connection& connection, const QString& path) {
@@ -99,9 +100,12 @@ ImportFigures measureImport(BenchContext& c, const QString& path, const QString&
                                          QDateTime::currentDateTime(), {})
                              .added;
             Query list(QStringLiteral("FDQuery1"), &target);
-            const int listed = openCustomerList(list, customerlist::kAllRecords);
-            for (int r = 0; r < std::min(listed, kShownRows); ++r)
-                for (int col = 0; col < list.fieldCount(); ++col) list.text(r, col);
+            CustomerListModel model(&list);
+            Grid grid;
+            grid.setModel(&model);
+            grid.resize(1000, 600);
+            openCustomerList(list, customerlist::kAllRecords);
+            paint(grid);
         }));
         f.peakGrowthKiB = std::max(f.peakGrowthKiB, processMemory().peakKiB - before);
         target.close();

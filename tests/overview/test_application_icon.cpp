@@ -36,11 +36,17 @@ private slots:
 
     void windowsAndDialogsCarryIt() {
         installApplicationIcon();
-        const QImage expected = applicationIcon().pixmap(32).toImage();
+        // Against the desktop's own PNG, not the icon the program installed.
+        const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+        const QImage expected =
+            QImage(QStringLiteral(CORVANE_ICON_DIR "/32x32/apps/org.corvane.Corvane.png"))
+                .convertToFormat(premultiplied);
+        QVERIFY(!expected.isNull());
         MainWindow window;
         QMessageBox box;
         for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&box)})
-            QVERIFY(w->windowIcon().pixmap(32).toImage() == expected);
+            QVERIFY(w->windowIcon().pixmap(32).toImage().convertToFormat(premultiplied) ==
+                    expected);
     }
 };
 

@@ -1,8 +1,10 @@
 // The 客户统计 tab in the main window: the fourth tab, after 关于; a later
 // start gives an older file the indexes it counts with; the shown tab counts
 // the window's own list again after a change command.
+#include <QAccessible>
 #include <QChartView>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -71,7 +73,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(tab->counts().total, 0);  // not counted while never shown
-        form.selectTab(3);
+        // The user clicks the tab.
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {},
+                          pages->tabBar()->tabRect(3).center());
         QTRY_COMPARE(tab->counts().total, 2);
         QCOMPARE(tab->counts().byStatus.at(0).count, 1);  // 跟进中
 
@@ -81,8 +85,11 @@ private slots:
         form.addCustomer();
         QTRY_COMPARE(tab->counts().total, 3);
         QCOMPARE(tab->counts().byStatus.at(0).count, 2);
-        QVERIFY(tab->statusChart->accessibleDescription().startsWith(
-            QStringLiteral("跟进中 2（66.7%）")));
+        // What a screen reader is given for the chart.
+        QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(tab->statusChart);
+        QVERIFY(chart);
+        QVERIFY(
+            chart->text(QAccessible::Description).startsWith(QStringLiteral("跟进中 2（66.7%）")));
     }
 };
 
