@@ -251,10 +251,6 @@ sqlite3* openChecked(const QString& file, const QByteArray& key) {
     return handle.release();
 }
 
-qint64 customerCount(sqlite3* backupDb) {
-    return engine::scalar(backupDb, QStringLiteral("SELECT count(*) FROM MyTable")).toLongLong();
-}
-
 QString restoreBackup(const QString& backupFile, const QByteArray& backupKey,
                       const QString& databaseFile, const QString& databasePassword,
                       WorkProgress* progress) {

@@ -42,8 +42,6 @@ void writeBackup(const QString& databaseFile, const QString& databasePassword,
 // file, a plain database and another program's database, each with its own
 // message. The caller closes the returned handle (engine::close).
 sqlite3* openChecked(const QString& file, const QByteArray& key);
-// The number of customer records of an opened backup.
-qint64 customerCount(sqlite3* backupDb);
 
 // 从备份恢复: checks the backup, writes its data beside the database encrypted
 // with the database password, keeps the current database as

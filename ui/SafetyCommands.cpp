@@ -237,11 +237,10 @@ void SafetyCommands::startAutomaticCopy() {
     if (!autobackup::isDue(file, now)) return;
     const QString key = databasePassword();
     copyProgress_ = std::make_unique<WorkProgress>();
-    copyPath_.clear();
     copyError_.clear();
     copyThread_.reset(QThread::create([this, file, key, now] {
         try {
-            copyPath_ = autobackup::writeCopy(file, key, now, copyProgress_.get());
+            autobackup::writeCopy(file, key, now, copyProgress_.get());
         } catch (const Error& e) {
             copyError_ = e.message();
         }
@@ -252,7 +251,6 @@ void SafetyCommands::startAutomaticCopy() {
         copyThread_.reset();
         if (!copyError_.isEmpty() && !copyProgress_->cancelled())
             window_->setPanelText(1, QStringLiteral("自动备份失败：") + copyError_);
-        emit automaticCopyFinished(copyPath_, copyError_);
     });
     copyThread_->start(QThread::LowPriority);
 }
@@ -267,7 +265,6 @@ void SafetyCommands::waitForAutomaticCopy(bool stop) {
     finished->deleteLater();
     if (!copyError_.isEmpty() && !stop)
         window_->setPanelText(1, QStringLiteral("自动备份失败：") + copyError_);
-    emit automaticCopyFinished(copyPath_, copyError_);
 }
 
 }  // namespace corvane

@@ -43,10 +43,6 @@ public slots:
     void backupDatabase();
     void restoreFromBackup();
 
-signals:
-    // The automatic copy ended: the new copy's path, or an error message.
-    void automaticCopyFinished(const QString& path, const QString& error);
-
 private:
     QString databaseFile() const;
     QString databasePassword() const;
@@ -60,7 +56,6 @@ private:
     QAction* restoreAction_ = nullptr;
     std::unique_ptr<QThread> copyThread_;
     std::unique_ptr<WorkProgress> copyProgress_;
-    QString copyPath_;
     QString copyError_;
 };
 
