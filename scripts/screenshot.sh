@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png, the picture of the main window in the README: the
-# program on a small sample list of customers, one of them loaded into the
-# editing panel, the window wide enough to show every column.
+# Takes the README's pictures: docs/screenshot.png, the main window on a small
+# sample list of customers, one of them loaded into the editing panel, the
+# window wide enough to show every column; and docs/import-preview.png, the
+# import's preview of a list kept as owners keep it.
 #
 #   scripts/screenshot.sh [path/to/corvane]    (default: build-release/corvane)
 #
@@ -95,11 +96,11 @@ sleep 1
 xdotool mousemove 1279 1023
 sleep 1.5
 
-step "docs/screenshot.png"
-eval "$(xdotool getwindowgeometry --shell "$MAIN")"
-mkdir -p "$ROOT/docs"
-/usr/bin/python3 - "$CORVANE_SCREENSHOT_FB/Xvfb_screen0" "$ROOT/docs/screenshot.png" \
-    "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PYTHON'
+# Cuts window $1 out of Xvfb's frame buffer into the PNG $2.
+cut_window() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    mkdir -p "$(dirname "$2")"
+    /usr/bin/python3 - "$CORVANE_SCREENSHOT_FB/Xvfb_screen0" "$2" "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PYTHON'
 # Cuts a rectangle out of Xvfb's frame buffer (an XWD file, 32 bits a pixel)
 # and writes it as an RGB PNG.
 import struct, sys, zlib
@@ -134,7 +135,46 @@ with open(target, "wb") as out:
     out.write(chunk(b"IDAT", zlib.compress(b"".join(rows), 9)))
     out.write(chunk(b"IEND", b""))
 PYTHON
+    echo "written: $2 (${WIDTH}x${HEIGHT})"
+}
+
+step "docs/screenshot.png"
+cut_window "$MAIN" "$ROOT/docs/screenshot.png"
+
+step "docs/import-preview.png: a list as owners keep it, a title row above the headings"
+BOOK="$WORK/客户资料.xlsx"
+/usr/bin/python3 - "$BOOK" <<'PY'
+import sys, xlsxwriter
+wb = xlsxwriter.Workbook(sys.argv[1])
+ws = wb.add_worksheet()
+ws.write_row(0, 0, ["2025年客户资料"])
+ws.write_row(2, 0, ["公司名称", "联系人", "手机/电话", "座机", "客户状态", "客户等级", "地址", "微信", "备注"])
+rows = [
+    ["杭州青禾茶叶商行", "方芳", "13905710001", "0571-86012345", "意向客户", "A类", "杭州市西湖区龙井路 12 号", "qinghe_tea", "明前茶需求大"],
+    ["宁波海曙五金店", "林强", "13805740002", "", "已签约", "VIP", "宁波市海曙区中山西路 88 号", "", "月结"],
+    ["温州瓯江鞋业有限公司", "陈立", "", "0577-88990011", "洽谈中", "B类", "温州市鹿城区", "chenli_wz", ""],
+    ["绍兴古越酒坊", "周敏", "13705750004", "", "无意向", "C类", "", "", "已改用别家"],
+    ["嘉兴南湖文具批发部", "沈洁", "13605730005", "0573-82223344", "意向客户", "A类", "嘉兴市南湖区", "", "开学季补货"],
+]
+for r, row in enumerate(rows, start=3):
+    ws.write_row(r, 0, row)
+wb.close()
+PY
+open_menu_bar "$MAIN"
+keys Left Left Left Down Return
+dialog=$(window "从 Excel 或 CSV 导入")
+focus "$dialog"
+type_text "$BOOK"
+keys Return
+preview=$(window "导入客户 - 客户资料.xlsx")
+xdotool windowmove "$preview" 0 0
+sleep 1
+xdotool mousemove 1279 1023
+sleep 0.5
+cut_window "$preview" "$ROOT/docs/import-preview.png"
+focus "$preview"
+keys Escape
+sleep 0.5
 
 menu_exit "$MAIN"
 wait_exit
-echo "written: docs/screenshot.png (${WIDTH}x${HEIGHT})"
