@@ -27,7 +27,9 @@ void SheetLayout::noteCell(int row, int column, const QString& text) {
         kinds_[column] = kindOfHeading(text);
     }
     int& widest = widths_[column];
-    if (text.isEmpty() || widest >= kMaxWidth) return;
+    // No character is wider than two: most cells are passed over unmeasured
+    // once their column has seen a long text.
+    if (text.isEmpty() || widest >= kMaxWidth || text.size() * 2 <= widest) return;
     int width = cellvalues::displayWidth(text, kMaxWidth);
     if (row == 0) width += kFilterButtonWidth;
     // Every date the sheet shows as one has the full form, however it was typed.
