@@ -24,6 +24,7 @@ void WorkbookWriter::newWorkbook() {
     requireRunning();
     // One workbook at a time: the export never opens a second one.
     cells_ = std::make_unique<CellSpool>();
+    layout_ = SheetLayout();
     lastRow_ = 0;
     lastColumn_ = 0;
     columnCount_ = 0;
@@ -52,6 +53,9 @@ void WorkbookWriter::setCell(int row, int column, const QString& text) {
     lastRow_ = row;
     lastColumn_ = column;
     columnCount_ = qMax(columnCount_, column);
+    // Widths come from every cell here, as it arrives, so the save knows them
+    // before its first row without a second pass over the spool.
+    layout_.noteCell(row - 1, column - 1, text);
     if (row == 1) {
         while (header_.size() < column) header_.append(QString());
         header_[column - 1] = text;
@@ -92,14 +96,14 @@ void WorkbookWriter::saveAs(const QString& path) {
     };
     try {
         if (xlsx) {
-            XlsxWriter writer(path);
+            XlsxWriter writer(path, layout_);
             cells_->forEach([&](int row, int column, const QString& text) {
                 tally(writer.addCell(row - 1, column - 1, text), row, column);
                 counted();
             });
             writer.commit();
         } else {
-            XlsWriter writer;
+            XlsWriter writer(layout_);
             cells_->forEach([&](int row, int column, const QString& text) {
                 tally(writer.addCell(row - 1, column - 1, text), row, column);
                 counted();

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "SheetLayout.h"
 #include "SpreadsheetApp.h"
 
 namespace corvane {
@@ -13,9 +14,10 @@ class CellSpool;
 // Our spreadsheet application. Its one workbook is kept as a spool of cells in a
 // scratch file while the cells arrive; saveAs() writes the spool into the file
 // format that the path's suffix asks for: .xlsx (any case) as Office Open XML,
-// any other name as an Excel 97-2003 .xls workbook. Every value is a text cell
-// on the sheet "Sheet1". A save either completes or leaves an existing file at
-// the path as it was.
+// any other name as an Excel 97-2003 .xls workbook, one sheet "Sheet1". Row 1
+// holds the headings (see SheetLayout for the sheet's look and which columns
+// hold numbers or date-times); every other value is a text cell. A save either
+// completes or leaves an existing file at the path as it was.
 class WorkbookWriter final : public SpreadsheetApp {
 public:
     WorkbookWriter();
@@ -42,6 +44,7 @@ private:
     void requireWorkbook() const;
 
     std::unique_ptr<CellSpool> cells_;  // the open workbook, if any
+    SheetLayout layout_;                // learnt as the cells arrive
     int lastRow_ = 0;
     int lastColumn_ = 0;
     int columnCount_ = 0;

@@ -8,19 +8,27 @@
 
 namespace corvane {
 
+class SheetLayout;
+
 // Our own writer of Excel 97-2003 workbooks (.xls, BIFF8) with one worksheet,
-// "Sheet1", whose cells all hold text.
+// "Sheet1". The layout (see SheetLayout) gives the columns' widths and which
+// columns hold whole numbers or date-times; every other cell holds text. The
+// heading row is bold and frozen, with an autofilter over all rows.
 //
 // The file is a Compound File (see CompoundFile.h) with one stream, "Workbook",
 // that holds a sequence of records (16-bit type, 16-bit length, payload of at
 // most 8,224 bytes), in two parts:
-//   globals  BOF; CODEPAGE 1200 (text is UTF-16); WINDOW1; five FONT records;
-//            16 style XFs and the one cell XF (index 16); the STYLE "Normal";
-//            BOUNDSHEET with the stream offset of the sheet's BOF; the shared
-//            strings: SST and CONTINUE records, then EXTSST; EOF
-//   sheet    BOF; DIMENSIONS (first row and column, and one past the last ones);
-//            one LABELSST per cell: row, column, XF and the index of its string
-//            in the SST; WINDOW2; EOF
+//   globals  BOF; CODEPAGE 1200 (text is UTF-16); WINDOW1; five FONT records
+//            and a bold one; FORMAT for date-times; 16 style XFs and the cell
+//            XFs (see BiffRecords.h); the STYLE "Normal"; BOUNDSHEET with the
+//            stream offset of the sheet's BOF; SUPBOOK, EXTERNSHEET and the
+//            autofilter's NAME; the shared strings: SST and CONTINUE records,
+//            then EXTSST; EOF
+//   sheet    BOF; DEFCOLWIDTH and a COLINFO per column; AUTOFILTERINFO;
+//            DIMENSIONS (first row and column, and one past the last ones);
+//            one record per cell: LABELSST (row, column, XF and the index of its
+//            string in the SST), or RK or NUMBER; WINDOW2 with frozen panes,
+//            PANE and SELECTION; EOF
 //
 // Cells arrive in row order. Their strings and their LABELSST records go to two
 // scratch files at once, so memory does not grow with the texts; save() lays
@@ -30,7 +38,9 @@ namespace corvane {
 // and 256 columns; a cell beyond them is refused with an Error.
 class XlsWriter {
 public:
-    XlsWriter();  // throws Error when no scratch file can be made
+    // Throws Error when no scratch file can be made. The layout must outlive
+    // the writer.
+    explicit XlsWriter(const SheetLayout& layout);
     ~XlsWriter();
 
     // Zero-based; cells come in order of rows, and within a row of columns.
@@ -43,6 +53,9 @@ public:
     void save(const QString& path);
 
 private:
+    void writeRecord(const QByteArray& record);
+
+    const SheetLayout& layout_;
     SharedStringTable strings_;
     std::unique_ptr<QTemporaryFile> cells_;
     int lastRow_ = -1;

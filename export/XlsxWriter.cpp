@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CellValues.h"
 #include "Error.h"
 #include "ReplacingFile.h"
+#include "SheetLayout.h"
 #include "SpreadsheetFormat.h"
 #include "SystemError.h"
 
@@ -79,9 +81,14 @@ QString libraryErrorText(lxw_error error, int systemError) {
     }
 }
 
+void checked(lxw_error result) {
+    if (result != LXW_NO_ERROR) throw Error(libraryErrorText(result, errno));
+}
+
 }  // namespace
 
-XlsxWriter::XlsxWriter(const QString& path) : file_(std::make_unique<ReplacingFile>(path)) {
+XlsxWriter::XlsxWriter(const QString& path, const SheetLayout& layout)
+    : file_(std::make_unique<ReplacingFile>(path)), layout_(layout) {
     const QByteArray fileName = QFile::encodeName(file_->temporaryPath());
     scratchFolder_ = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};
@@ -94,6 +101,30 @@ XlsxWriter::XlsxWriter(const QString& path) : file_(std::make_unique<ReplacingFi
         discard();
         throw Error(QStringLiteral("无法创建工作表"));
     }
+    applyLayout();
+}
+
+// In constant-memory mode the columns, panes and filter must be set before the
+// first row goes out.
+void XlsxWriter::applyLayout() {
+    headingFormat_ = workbook_add_format(workbook_);
+    dateTimeFormat_ = workbook_add_format(workbook_);
+    if (!headingFormat_ || !dateTimeFormat_) {
+        discard();
+        throw Error(libraryErrorText(LXW_ERROR_MEMORY_MALLOC_FAILED, 0));
+    }
+    format_set_bold(headingFormat_);
+    format_set_num_format(dateTimeFormat_, cellvalues::kDateTimeFormat);
+
+    const int columns = layout_.columnCount();
+    for (int c = 0; c < columns; ++c) {
+        const double width = layout_.width(c);
+        if (width > 0) worksheet_set_column(worksheet_, lxw_col_t(c), lxw_col_t(c), width, nullptr);
+    }
+    if (layout_.rowCount() == 0 || columns == 0) return;
+    worksheet_freeze_panes(worksheet_, 1, 0);
+    worksheet_autofilter(worksheet_, 0, 0, lxw_row_t(layout_.rowCount() - 1),
+                         lxw_col_t(columns - 1));
 }
 
 XlsxWriter::~XlsxWriter() { discard(); }
@@ -110,16 +141,37 @@ bool XlsxWriter::addCell(int row, int column, const QString& text) {
     if (row < 0 || row >= kXlsxMaxRows || column < 0 || column >= kXlsxMaxColumns)
         throw Error(
             QStringLiteral("xlsx 工作表最多 %1 行、%2 列").arg(kXlsxMaxRows).arg(kXlsxMaxColumns));
+    const ColumnKind kind = row == 0 ? ColumnKind::Text : layout_.kind(column);
+    if (kind == ColumnKind::WholeNumber) {
+        if (const auto number = cellvalues::wholeNumber(text)) {
+            checked(worksheet_write_number(worksheet_, lxw_row_t(row), lxw_col_t(column), *number,
+                                           nullptr));
+            return false;
+        }
+    } else if (kind == ColumnKind::DateTime) {
+        if (const auto value = cellvalues::dateTime(text)) {
+            lxw_datetime when{value->year, value->month,  value->day,
+                              value->hour, value->minute, double(value->second)};
+            checked(worksheet_write_datetime(worksheet_, lxw_row_t(row), lxw_col_t(column), &when,
+                                             dateTimeFormat_));
+            return false;
+        }
+    }
+    bool cut = false;
+    writeText(row, column, text, row == 0 ? headingFormat_ : nullptr, &cut);
+    return cut;
+}
+
+void XlsxWriter::writeText(int row, int column, const QString& text, lxw_format* format,
+                           bool* cut) {
     QString whole = text;
     whole.remove(QChar(u'\0'));
-    if (whole.isEmpty()) return false;
+    if (whole.isEmpty()) return;
     const QString limited = limitCellText(whole);
-    bool cut = limited.size() != whole.size();
-    const QByteArray utf8 = escapedCellText(limited, &cut).toUtf8();
-    const lxw_error result = worksheet_write_string(worksheet_, lxw_row_t(row), lxw_col_t(column),
-                                                    utf8.constData(), nullptr);
-    if (result != LXW_NO_ERROR) throw Error(libraryErrorText(result, errno));
-    return cut;
+    *cut = limited.size() != whole.size();
+    const QByteArray utf8 = escapedCellText(limited, cut).toUtf8();
+    checked(worksheet_write_string(worksheet_, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
+                                   format));
 }
 
 void XlsxWriter::commit() {

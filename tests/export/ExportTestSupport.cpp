@@ -83,11 +83,12 @@ bool setDacOverride(bool on) {
 
 }  // namespace
 
-ReadBack readWorkbook(const QString& path) {
+ReadBack readWorkbook(const QString& path, Layout layout) {
     ReadBack result;
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(CORVANE_WORKBOOK_READER), path});
+    QStringList arguments{QStringLiteral(CORVANE_WORKBOOK_READER), path};
+    if (layout == Layout::Read) arguments << QStringLiteral("--layout");
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit ||
         python.exitCode() != 0) {
         result.failure =
@@ -112,6 +113,7 @@ ReadBack readWorkbook(const QString& path) {
     result.sheets = stringsFrom(object.value(QLatin1String("sheets")).toArray());
     result.nonText = stringsFrom(object.value(QLatin1String("nonText")).toArray());
     result.details = object.value(QLatin1String("details")).toObject();
+    result.layout = object.value(QLatin1String("layout")).toObject();
     return result;
 }
 

@@ -23,8 +23,12 @@ struct ReadBack {
     Grid rows;            // padded with "" where cells are empty
     QStringList nonText;  // "row,column" of cells that hold anything but text
     QJsonObject details;  // .xls: biffVersion, codepage, fileSize, log
+    // With the layout asked for: freeze, autoFilter, widths, bold, cells (see
+    // read_workbook.py), read by xlrd with formatting for .xls, openpyxl for .xlsx.
+    QJsonObject layout;
 };
-ReadBack readWorkbook(const QString& path);
+enum class Layout { Skip, Read };
+ReadBack readWorkbook(const QString& path, Layout layout = Layout::Skip);
 
 // Writes the rows as the export command does: a new hidden workbook, every
 // cell, save, close without saving, quit.

@@ -1,4 +1,5 @@
 // What the written workbooks hold, as an independent reader sees it.
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,9 +39,31 @@ Grid distinctTexts(int records, int columns, int length) {
     return grid;
 }
 
-void addFormats(const char* name, const Grid& rows) {
+// `numbers`: the "row,column" of the cells that read back as numbers.
+// A list as owners keep it: keys newest first, 编辑时间 in the program's form, in
+// another form typed long ago, and words that are no time at all; phones with
+// leading zeros, an account number longer than a number keeps.
+const QStringList kListHeader = {
+    QStringLiteral("序号"),     QStringLiteral("客户名称"), QStringLiteral("联系人"),
+    QStringLiteral("联系方式"), QStringLiteral("职位"),     QStringLiteral("客户渠道"),
+    QStringLiteral("类型"),     QStringLiteral("企业类别"), QStringLiteral("行业类别"),
+    QStringLiteral("编辑时间"), QStringLiteral("级别"),     QStringLiteral("备注")};
+
+Grid ownersList() {
+    return {kListHeader,
+            {"1203", "杭州明珠贸易有限公司", "张三", "057186012345", "经理", "展会", "已签约",
+             "私营", "贸易", "2026-12-14 18:01:06", "A类", "6222021234567890123"},
+            {"1202", "Acme Ltd", "Tom", "0013800000000", "", "网络", "意向客户", "", "",
+             "2026/1/5 8:05", "VIP", "1.50"},
+            {"1201", "上海远航", "李四", "13800000000；0571-86012345", "", "", "跟进中", "", "",
+             "去年春天", "", QString(100, QChar(u'备'))},
+            {"1200", "", "", "00123", "", "", "", "", "", "2026-02-30 10:00:00", "", ""},
+            {"A-12", "北京", "", "", "", "", "", "", "", "", "", "1e3"}};
+}
+
+void addFormats(const char* name, const Grid& rows, const QStringList& numbers = {}) {
     for (const char* suffix : {"xls", "xlsx"})
-        QTest::addRow("%s %s", name, suffix) << QString::fromLatin1(suffix) << rows;
+        QTest::addRow("%s %s", name, suffix) << QString::fromLatin1(suffix) << rows << numbers;
 }
 
 }  // namespace
@@ -57,11 +80,12 @@ private:
         return readWorkbook(path);
     }
 
-    void verifyWorkbook(const ReadBack& book, const QString& suffix, const Grid& expected) {
+    void verifyWorkbook(const ReadBack& book, const QString& suffix, const Grid& expected,
+                        const QStringList& numbers = {}) {
         QVERIFY2(book.failure.isEmpty(), qPrintable(book.failure));
         QCOMPARE(book.format, suffix);
         QCOMPARE(book.sheets, QStringList{QStringLiteral("Sheet1")});
-        QCOMPARE(book.nonText, QStringList());
+        QCOMPARE(book.nonText, numbers);
         if (suffix == QLatin1String("xls")) {
             QCOMPARE(book.details.value(QLatin1String("biffVersion")).toInt(), 80);
             QCOMPARE(book.details.value(QLatin1String("codepage")).toInt(), 1200);
@@ -81,21 +105,26 @@ private slots:
     }
     void cleanup() { dir_.reset(); }
 
+    // Every cell is text but the keys and the edit times (see looksLikeAList).
     void writesEveryCellAsText_data() {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<Grid>("rows");
+        QTest::addColumn<QStringList>("numbers");
 
         addFormats("header only", {kHeader});
         addFormats("records in order",
                    {kHeader,
                     {"3", "上海明远贸易", "王芳", "13800000003", "上海市", "展会", "回访"},
                     {"2", "北京安达", "李雷", "13800000002", "北京市", "网络", ""},
-                    {"1", "Acme Ltd", "Tom", "+44 20 7946 0000", "London", "referral", "ok"}});
-        addFormats("empty cells", {kHeader,
-                                   {"5", "", "张三", "", "", "", "末列有值"},
-                                   {"", "", "", "", "", "", ""},
-                                   {"3", "客户", "", "", "", "", ""},
-                                   {"2", "", "", "", "", "", ""}});
+                    {"1", "Acme Ltd", "Tom", "+44 20 7946 0000", "London", "referral", "ok"}},
+                   {"1,0", "2,0", "3,0"});
+        addFormats("empty cells",
+                   {kHeader,
+                    {"5", "", "张三", "", "", "", "末列有值"},
+                    {"", "", "", "", "", "", ""},
+                    {"3", "客户", "", "", "", "", ""},
+                    {"2", "", "", "", "", "", ""}},
+                   {"1,0", "3,0", "4,0"});
         addFormats("Chinese and emoji",
                    {kHeader.mid(0, 3),
                     {"张三", QString::fromUtf16(kEmoji), "中文😀混合👍🏽"},
@@ -116,7 +145,8 @@ private slots:
     void writesEveryCellAsText() {
         QFETCH(QString, suffix);
         QFETCH(Grid, rows);
-        verifyWorkbook(roundTrip(rows, suffix), suffix, rows);
+        QFETCH(QStringList, numbers);
+        verifyWorkbook(roundTrip(rows, suffix), suffix, rows, numbers);
     }
 
     void cutsTextsLongerThanACellHolds_data() {
@@ -184,6 +214,106 @@ private slots:
         }
         QCOMPARE(fileBytes(path), QByteArray("an earlier export"));
         QCOMPARE(filesIn(dir_->path()), QStringList{QStringLiteral("old.xls")});
+    }
+
+    void looksLikeAList_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xls") << QStringLiteral("xls");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    }
+
+    // The heading row frozen, bold and filtered; keys as numbers, edit times as
+    // dates, every other text as typed; each column wide enough for its texts.
+    void looksLikeAList() {
+        QFETCH(QString, suffix);
+        const Grid rows = ownersList();
+        const QString path = dir_->filePath(QStringLiteral("客户资料.") + suffix);
+        exportRows(*createSpreadsheetApp(), rows, path);
+        const ReadBack book = readWorkbook(path, Layout::Read);
+
+        Grid shown = rows;
+        shown[2][9] = QStringLiteral("2026-01-05 08:05:00");
+        const QStringList numbers = {"1,0", "1,9", "2,0", "2,9", "3,0", "4,0"};
+        verifyWorkbook(book, suffix, shown, numbers);
+
+        const QJsonObject layout = book.layout;
+        QCOMPARE(layout.value("freeze").toString(), QStringLiteral("A2"));
+        QCOMPARE(layout.value("autoFilter").toString(), QStringLiteral("A1:L6"));
+        QCOMPARE(layout.value("bold").toArray(),
+                 QJsonArray::fromVariantList(QVariantList(kListHeader.size(), QVariant(true))));
+        const QJsonObject cells = layout.value("cells").toObject();
+        QCOMPARE(cells.keys(), numbers);
+        for (const QString& at : numbers) {
+            const QJsonObject cell = cells.value(at).toObject();
+            const bool date = at.endsWith(QLatin1String(",9"));
+            QCOMPARE(cell.value("kind").toString(), date ? "date" : "number");
+            QCOMPARE(cell.value("format").toString(), date ? "yyyy-mm-dd hh:mm:ss" : "General");
+        }
+
+        // What each column's widest text needs, in digit widths, a Chinese
+        // character counting two; a heading also needs room for its filter button.
+        const QList<int> needed = {6, 20, 8, 26, 6, 10, 8, 10, 10, 19, 6, 60};
+        const QJsonArray widths = layout.value("widths").toArray();
+        QCOMPARE(widths.size(), needed.size());
+        for (int c = 0; c < needed.size(); ++c) {
+            const double width = widths.at(c).toDouble();
+            QVERIFY2(width >= needed.at(c) && width <= qMin(needed.at(c) + 3, 61),
+                     qPrintable(QStringLiteral("column %1: width %2, needs %3")
+                                    .arg(c + 1)
+                                    .arg(width)
+                                    .arg(needed.at(c))));
+        }
+    }
+
+    void keysAndEditTimesStayWhatTheyAre_data() { looksLikeAList_data(); }
+
+    // Only what a number or a date-time shows exactly as typed becomes one;
+    // everything else stays the text it was.
+    void keysAndEditTimesStayWhatTheyAre() {
+        QFETCH(QString, suffix);
+        struct Case {
+            QString typed;
+            QString shown;  // empty: the cell stays text
+        };
+        const QList<Case> keys = {
+            {"0", "0"},
+            {"536870911", "536870911"},  // the largest small whole number .xls keeps compactly
+            {"536870912", "536870912"},
+            {"999999999999999", "999999999999999"},
+            {"1234567890123456", ""},  // more digits than a number keeps
+            {"007", ""},
+            {"-1", ""},
+            {"1.0", ""},
+            {" 12", ""},
+            {"１２", ""},
+        };
+        const QList<Case> times = {
+            {"2026-12-14 18:01:06", "2026-12-14 18:01:06"},
+            {"2026/12/14 18:01", "2026-12-14 18:01:00"},
+            {"2024-02-29 00:00:00", "2024-02-29 00:00:00"},
+            {"1900-03-01 08:00:00", "1900-03-01 08:00:00"},
+            {"2026-02-29 10:00:00", ""},
+            {"1899-12-31 00:00:00", ""},
+            {"2026-12-14 24:00:00", ""},
+            {"2026-12-14 18:1:06", ""},
+            {"2026-12-14", ""},
+            {"2026-12-14T18:01:06", ""},
+            {"2026-12/14 18:01:06", ""},
+            {"2026-12-14 18:01:06 ", ""},
+        };
+        Grid rows{{QStringLiteral("序号"), QStringLiteral("编辑时间")}};
+        Grid shown = rows;
+        QStringList typed;
+        for (qsizetype i = 0; i < qMax(keys.size(), times.size()); ++i) {
+            const Case key = keys.value(i);
+            const Case time = times.value(i);
+            rows << QStringList{key.typed, time.typed};
+            shown << QStringList{key.shown.isEmpty() ? key.typed : key.shown,
+                                 time.shown.isEmpty() ? time.typed : time.shown};
+            if (!key.shown.isEmpty()) typed << QStringLiteral("%1,0").arg(i + 1);
+            if (!time.shown.isEmpty()) typed << QStringLiteral("%1,1").arg(i + 1);
+        }
+        verifyWorkbook(roundTrip(rows, suffix), suffix, shown, typed);
     }
 
     void xlsxHoldsMoreRowsThanXls() {

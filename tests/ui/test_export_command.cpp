@@ -422,7 +422,12 @@ private slots:
         QCOMPARE(book.rows.size(), rows.size());
         const QString mismatch = gridMismatch(book.rows, rows);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-        QCOMPARE(book.nonText, QStringList());
+        // Keys are numbers and edit times dates; every other cell is text.
+        QStringList typed;
+        const qsizetype editTime = kHeader.indexOf(QStringLiteral("编辑时间"));
+        for (qsizetype r = 1; r < rows.size(); ++r)
+            typed << QStringLiteral("%1,0").arg(r) << QStringLiteral("%1,%2").arg(r).arg(editTime);
+        QCOMPARE(book.nonText, typed);
         QVERIFY(ModalScript::boxes().isEmpty());
     }
 
