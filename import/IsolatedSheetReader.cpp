@@ -43,7 +43,9 @@ QString IsolatedSheetReader::program() {
 IsolatedSheetReader::IsolatedSheetReader(const QString& path, ReadingWait wait)
     : displayName_(QFileInfo(path).fileName()),
       wait_(std::move(wait)),
-      process_(program(), path, {kAddressSpaceBytes, kCpuSeconds}) {}
+      process_(program(), path, {kAddressSpaceBytes, kCpuSeconds}) {
+    haveFirstRow_ = readFrame(firstRow_);
+}
 
 IsolatedSheetReader::~IsolatedSheetReader() = default;
 
@@ -80,6 +82,16 @@ bool IsolatedSheetReader::fill(qsizetype bytes) {
 }
 
 bool IsolatedSheetReader::nextRow(QStringList& cells) {
+    if (haveFirstRow_) {
+        haveFirstRow_ = false;
+        cells = std::move(firstRow_);
+        firstRow_ = QStringList();
+        return true;
+    }
+    return readFrame(cells);
+}
+
+bool IsolatedSheetReader::readFrame(QStringList& cells) {
     cells.clear();
     if (done_) return false;
     if (!fill(rowframes::kHeaderBytes)) failUnreadable();

@@ -23,6 +23,7 @@ std::unique_ptr<SheetReader> openSheet(const QString& path, ReadingWait wait);
 // with the file reaches the user with its own words.
 class IsolatedSheetReader final : public SheetReader {
 public:
+    // Throws ImportFileError when the file cannot be read at all.
     IsolatedSheetReader(const QString& path, ReadingWait wait = {});
     ~IsolatedSheetReader() override;  // ends the reading process
 
@@ -43,7 +44,8 @@ public:
     static constexpr int kSilenceMs = 180'000;
 
 private:
-    bool fill(qsizetype bytes);  // false when the pipe closed first
+    bool readFrame(QStringList& cells);  // false after the last row
+    bool fill(qsizetype bytes);          // false when the pipe closed first
     [[noreturn]] void failUnreadable();
 
     QString displayName_;
@@ -53,6 +55,10 @@ private:
     qsizetype pos_ = 0;
     int percent_ = 0;
     bool done_ = false;
+    // The first frame is read at the start, so that a file the reader
+    // refuses is refused by openSheet() as by the readers themselves.
+    QStringList firstRow_;
+    bool haveFirstRow_ = false;
 };
 
 }  // namespace corvane

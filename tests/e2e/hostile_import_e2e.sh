@@ -83,12 +83,15 @@ def texts(node, depth=0):
             found += texts(child, depth + 1)
     return found
 
+found = False
 for _ in range(50):
     for app in children(("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")):
         for top in children(app):
             if name(top) == sys.argv[1]:
                 print("\n".join(t for t in texts(top) if t))
-                sys.exit(0)
+                found = True
+    if found:
+        sys.exit(0)
     time.sleep(0.1)
 sys.exit("no window titled " + sys.argv[1] + " over AT-SPI")
 PY
@@ -105,16 +108,21 @@ import_file() {
     keys Return
 }
 
-# The refusal of file $1: one message naming it, and the window goes on.
+# The refusal of file $1: one message naming it (read once the reading is
+# over: a progress window has the same title), and the window goes on.
 expect_refused() {
-    local box text
-    box=$(window 导入)
-    focus "$box"
-    text=$(window_texts 导入)
+    local text="" box
+    for _ in $(seq 1 120); do
+        text=$(window_texts 导入 || true)
+        case "$text" in *"无法导入"*) break ;; esac
+        sleep 0.5
+    done
     case "$text" in
         *"文件已损坏或过于复杂，无法导入：$1"*) ;;
         *) fail "the message for $1 was: $text" ;;
     esac
+    box=$(window 导入)
+    focus "$box"
     keys Return
     kill -0 "$APP_PID" 2>/dev/null || fail "the program ended reading $1"
     window Corvane1.0 >/dev/null
