@@ -79,6 +79,9 @@ void closeBoth(int fds[2]) {
     fallback.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &fallback, nullptr);
 
+    // A hostile file's crash leaves no core file of up to a gigabyte behind.
+    const struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     const rlim_t cpu = static_cast<rlim_t>(limits.cpuSeconds);
     const struct rlimit cpuLimit = {cpu, cpu + 5};  // SIGXCPU, then SIGKILL
     ::setrlimit(RLIMIT_CPU, &cpuLimit);

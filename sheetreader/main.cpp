@@ -7,6 +7,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "RowFrames.h"
 #include "SheetFile.h"
@@ -62,8 +63,10 @@ int main(int argc, char** argv) {
         rowframes::appendEnd(writer.buffer());
     } catch (const ImportFileError& e) {
         rowframes::appendError(writer.buffer(), e.message());
+    } catch (const std::bad_alloc&) {
+        // Past the memory limit: no last frame, and the program takes the
+        // file as one too complex to read.
+        return 3;
     }
-    // Anything else (no memory left, …) ends the process without a last
-    // frame: the program takes the file as one it cannot read.
     return writer.flush() ? 0 : 1;
 }
