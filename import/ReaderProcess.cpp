@@ -154,14 +154,10 @@ ReaderProcess::~ReaderProcess() { kill(); }
 void ReaderProcess::reap(int options) {
     if (pid_ <= 0) return;
     int status = 0;
-    struct rusage usage = {};
     pid_t done;
-    do done = ::wait4(pid_, &status, options, &usage);
+    do done = ::waitpid(pid_, &status, options);
     while (done < 0 && errno == EINTR);
-    if (done == pid_ || done < 0) {
-        if (done == pid_) peakKiB_ = usage.ru_maxrss;
-        pid_ = -1;
-    }
+    if (done == pid_ || done < 0) pid_ = -1;
 }
 
 void ReaderProcess::finish() {

@@ -35,15 +35,11 @@ public:
     // Ends the process now (it is reaped before this returns).
     void kill();
 
-    // The highest resident memory of the ended process, in KiB.
-    long peakKiB() const { return peakKiB_; }
-
 private:
     void reap(int options);
 
     pid_t pid_ = -1;
     int output_ = -1;
-    long peakKiB_ = 0;
 };
 
 }  // namespace corvane
