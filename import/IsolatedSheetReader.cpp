@@ -34,10 +34,10 @@ QString IsolatedSheetReader::program() {
         QLatin1Char('/') + kReaderName;
     if (QFileInfo(beside).isExecutable()) return beside;
 #ifdef CORVANE_SHEET_READER_BUILT
-    return QStringLiteral(CORVANE_SHEET_READER_BUILT);
-#else
-    return beside;
+    const QString built = QStringLiteral(CORVANE_SHEET_READER_BUILT);
+    if (QFileInfo(built).isExecutable()) return built;
 #endif
+    return beside;  // missing: the message names where it belongs
 }
 
 IsolatedSheetReader::IsolatedSheetReader(const QString& path, ReadingWait wait)

@@ -7,10 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,9 +96,13 @@ void closeBoth(int fds[2]) {
 }
 
 [[noreturn]] void failStart(const QString& program, int error) {
+    if (error == ENOENT || error == EACCES || error == ENOEXEC)
+        throw ImportFileError(
+            QStringLiteral("找不到读取导入文件的程序“%1”（它应在 Corvane 程序所在的文件夹中），"
+                           "请重新安装 Corvane。")
+                .arg(QDir::toNativeSeparators(program)));
     throw ImportFileError(
-        QStringLiteral("无法启动读取导入文件的程序“%1”（%2），请重新安装 Corvane。")
-            .arg(QFileInfo(program).fileName(), QString::fromLocal8Bit(::strerror(error))));
+        QStringLiteral("系统资源不足，无法开始读取导入的文件。请关闭一些程序后再试。"));
 }
 
 }  // namespace
