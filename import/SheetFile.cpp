@@ -1,10 +1,11 @@
-// openSheet(): the reader that fits the file, chosen by its name and checked
-// against its first bytes.
+// openSheetInProcess(): the reader that fits the file, chosen by its name and
+// checked against its first bytes.
+#include "SheetFile.h"
+
 #include <QFileInfo>
 
 #include "CsvReader.h"
 #include "OfficeFile.h"
-#include "SheetReader.h"
 #include "XlsReader.h"
 #include "XlsxReader.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 }  // namespace
 
-std::unique_ptr<SheetReader> openSheet(const QString& path) {
+std::unique_ptr<SheetReader> openSheetInProcess(const QString& path) {
     const QFileInfo info(path);
     const QString name = info.fileName();
     if (!info.isFile() || !info.isReadable())

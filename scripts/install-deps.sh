@@ -10,6 +10,7 @@ packages=(
     fonts-noto-cjk
     qt6-charts-dev libqt6opengl6-dev librsvg2-bin
     xvfb xauth xdotool python3-xlrd python3-xlsxwriter python3-xlwt python3-openpyxl
+    dbus-daemon at-spi2-core python3-gi
     desktop-file-utils appstream
 )
 

@@ -6,11 +6,13 @@
 #   scripts/install.sh --uninstall [--dir FOLDER]
 #
 # Installing builds the release (build-release/, as scripts/run.sh does) and
-# copies the program into FOLDER, by default ~/.local/share/Corvane/. Corvane
-# keeps its database SQLiteTest.sdb and Corvane.ini beside the program, so
-# they live in that folder too. The desktop entry, the icons and the AppStream
-# metainfo go under ~/.local/share/ ($XDG_DATA_HOME when set). --build-dir
-# takes the program and those files from a build made already.
+# copies the program (corvane, and corvane-sheet-reader, which reads the files
+# to import in a process of its own) into FOLDER, by default
+# ~/.local/share/Corvane/. Corvane keeps its database SQLiteTest.sdb and
+# Corvane.ini beside the program, so they live in that folder too. The desktop
+# entry, the icons and the AppStream metainfo go under ~/.local/share/
+# ($XDG_DATA_HOME when set). --build-dir takes the program and those files
+# from a build made already.
 #
 # Uninstalling removes the program, the desktop entry, the icons and the
 # metainfo, and never the database, Corvane.ini or backups: everything else in
@@ -58,7 +60,7 @@ if [ "$uninstall" = 1 ]; then
         [ -n "$program" ] && folder="$(dirname "$program")"
     fi
     folder="${folder:-$DATA_HOME/Corvane}"
-    rm -f "$folder/corvane" "$ENTRY" "$METAINFO"
+    rm -f "$folder/corvane" "$folder/corvane-sheet-reader" "$ENTRY" "$METAINFO"
     for size in "${ICON_SIZES[@]}"; do
         rm -f "$DATA_HOME/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
     done
@@ -86,7 +88,9 @@ if [ -z "$build" ]; then
 fi
 build="$(cd "$build" && pwd)"
 share="$build/desktop/share"
-[ -x "$build/corvane" ] || { echo "no program at $build/corvane" >&2; exit 1; }
+for file in corvane corvane-sheet-reader; do
+    [ -x "$build/$file" ] || { echo "no program at $build/$file" >&2; exit 1; }
+done
 [ -f "$share/applications/$APP_ID.desktop" ] || { echo "no desktop files in $share" >&2; exit 1; }
 
 folder="${folder:-$DATA_HOME/Corvane}"
@@ -95,9 +99,12 @@ mkdir -p "$folder"
 folder="$(cd "$folder" && pwd)"
 program="$folder/corvane"
 # Copied beside and renamed over the old one: a running Corvane keeps its
-# file, and a half-copied program is never left in place.
-install -m 755 "$build/corvane" "$program.new"
-mv -f "$program.new" "$program"
+# file, and a half-copied program is never left in place. The reader goes
+# first: a new program always finds the reader it was built with.
+for file in corvane-sheet-reader corvane; do
+    install -m 755 "$build/$file" "$folder/$file.new"
+    mv -f "$folder/$file.new" "$folder/$file"
+done
 
 mkdir -p "$(dirname "$ENTRY")" "$(dirname "$METAINFO")"
 # The entry names the installed program; TryExec hides it from the menu
