@@ -14,9 +14,9 @@ namespace {
 QString cleaned(const QString& text) { return trimTrailingControl(text).trimmed(); }
 
 // The fields whose texts the preview compares with the program's items.
-constexpr int kValueFields[] = {importfield::kStatus,     importfield::kLevel,
-                                importfield::kChannel,    importfield::kEnterprise,
-                                importfield::kIndustry,   importfield::kPosition};
+constexpr int kValueFields[] = {importfield::kStatus,   importfield::kLevel,
+                                importfield::kChannel,  importfield::kEnterprise,
+                                importfield::kIndustry, importfield::kPosition};
 
 // A file of free texts would list thousands: the preview lists no more than
 // this many texts of a field.
@@ -178,16 +178,14 @@ SheetScan scanSheet(const QString& path, CustomerIndex& index, const FieldItems&
         scan.columns = std::max(scan.columns, static_cast<int>(row.size()));
     scan.layout = layoutFor(scan, columns::headingRow(scan.firstRows));
 
-    scan.rowsPlan =
-        planPass(std::make_unique<PrefixedReader>(scan.firstRows, std::move(reader)), scan.layout,
-                 index, items, progress);
+    scan.rowsPlan = planPass(std::make_unique<PrefixedReader>(scan.firstRows, std::move(reader)),
+                             scan.layout, index, items, progress);
     const ImportPlan& plan = scan.rowsPlan.plan;
     const qint64 records = static_cast<qint64>(plan.fates.size()) - plan.counts({}).empty;
     if (records == 0) {
         const QString name = QFileInfo(path).fileName();
         if (scan.layout.headingRow > 0)
-            throw ImportFileError(
-                QStringLiteral("“%1”只有表头，没有客户记录可以导入。").arg(name));
+            throw ImportFileError(QStringLiteral("“%1”只有表头，没有客户记录可以导入。").arg(name));
         throw ImportFileError(QStringLiteral("“%1”中没有任何数据，没有可导入的客户。").arg(name));
     }
     return scan;

@@ -81,8 +81,12 @@ ImportTotals importCustomers(Connection& connection, CustomerRecordSource& sourc
                 record[importfield::kEditTime] =
                     normalizedEditTime(record[importfield::kEditTime]).value_or(now);
                 switch (actionFor(fate, duplicates)) {
-                    case RowAction::Skip: ++totals.skipped; break;
-                    case RowAction::Undecided: ++totals.undecided; break;
+                    case RowAction::Skip:
+                        ++totals.skipped;
+                        break;
+                    case RowAction::Undecided:
+                        ++totals.undecided;
+                        break;
                     case RowAction::Add:
                         insert.bindTexts(record);
                         insert.step();

@@ -105,10 +105,18 @@ ImportCounts ImportPlan::counts(DuplicateChoice choice) const {
     for (int kind = 0; kind < 6; ++kind) {
         const qint64 n = byKind[kind];
         switch (actionFor(kRepresentative[kind], choice)) {
-            case RowAction::Add: c.added += n; break;
-            case RowAction::Update: c.updated += n; break;
-            case RowAction::Skip: c.skipped += n; break;
-            case RowAction::Undecided: c.undecided += n; break;
+            case RowAction::Add:
+                c.added += n;
+                break;
+            case RowAction::Update:
+                c.updated += n;
+                break;
+            case RowAction::Skip:
+                c.skipped += n;
+                break;
+            case RowAction::Undecided:
+                c.undecided += n;
+                break;
         }
     }
     c.empty = byKind[kindOf(rowfate::kEmpty)];
@@ -142,8 +150,8 @@ CustomerIndex::CustomerIndex(Connection& connection) {
     names_.shrink_to_fit();
     keysOf_ = std::make_unique<Statement>(
         connection, QStringLiteral("SELECT 联系方式, 客户名称, 联系人 FROM MyTable WHERE 序号=?"));
-    recordOf_ =
-        std::make_unique<Statement>(connection, QStringLiteral("SELECT * FROM MyTable WHERE 序号=?"));
+    recordOf_ = std::make_unique<Statement>(connection,
+                                            QStringLiteral("SELECT * FROM MyTable WHERE 序号=?"));
 }
 
 CustomerIndex::~CustomerIndex() = default;
@@ -161,9 +169,9 @@ QList<qint64> CustomerIndex::matches(const QStringList& record, int limit) {
         keysOf_->bindInt64(1, it->second);
         if (keysOf_->step()) {
             const QString contact = contactKey(keysOf_->text(0));
-            const bool same = byContact ? contact == key
-                                        : contact.isEmpty() &&
-                                              nameKey(keysOf_->text(1), keysOf_->text(2)) == key;
+            const bool same =
+                byContact ? contact == key
+                          : contact.isEmpty() && nameKey(keysOf_->text(1), keysOf_->text(2)) == key;
             if (same) found.append(it->second);
         }
         keysOf_->reset();

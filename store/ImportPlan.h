@@ -42,16 +42,16 @@ struct ImportCounts {
 struct PlannedRow {
     qint64 rowNumber = 0;  // in the file, from 1
     qint64 fate = rowfate::kNew;
-    QStringList record;      // the eleven texts of the row
-    QStringList matched;     // 序号 and the eleven texts of the record it matches
-    QList<qint64> keys;      // the records it matches (ambiguous rows: some of them)
+    QStringList record;   // the eleven texts of the row
+    QStringList matched;  // 序号 and the eleven texts of the record it matches
+    QList<qint64> keys;   // the records it matches (ambiguous rows: some of them)
 };
 
 // One decision for every record of the file, worked out before anything is
 // written, so that the preview's counts and the import's are the same.
 struct ImportPlan {
-    std::vector<qint64> fates;  // a fate for each record, in the file's order
-    QList<PlannedRow> samples;  // the first rows of each fate but kEmpty, in order
+    std::vector<qint64> fates;       // a fate for each record, in the file's order
+    QList<PlannedRow> samples;       // the first rows of each fate but kEmpty, in order
     std::array<qint64, 6> byKind{};  // new, empty, ambiguous, repeated, taken, matched
 
     ImportCounts counts(DuplicateChoice choice) const;
