@@ -105,6 +105,7 @@ private slots:
     void importsWhatThePreviewShows();
     void folderIsRemembered();
     void changedMappingIsUsed();
+    void noHeadingsAndTwoColumnsInOneField();
     void duplicatesUpdateExisting();
     void ownersListTwice();
     void sameNamesUpdatedOneByOne();
@@ -200,6 +201,33 @@ void TestImportCommand::changedMappingIsUsed() {
                                            "第一行\r\n第二行, 含逗号和\"引号\""}));
     QCOMPARE(first[11], QString());  // 备注
     QCOMPARE(ModalScript::boxes().last().text, QStringLiteral("已导入 2 条，更新 0 条，跳过 1 条"));
+}
+
+// "没有表头" makes the heading row a customer; a second column mapped to
+// 客户名称 joins the first one, which stays mapped.
+void TestImportCommand::noHeadingsAndTwoColumnsInOneField() {
+    StartedWindow w;
+    ModalScript::queueOpenFile(sample("utf8.csv"));
+    QString headingText, counts, firstColumn;
+    answerPreview("ImportButton", [&](QDialog& dialog) {
+        auto* heading = dialog.findChild<QSpinBox*>(QStringLiteral("HeadingRow"));
+        heading->setFocus();
+        QTest::keyClick(heading, Qt::Key_Down);
+        headingText = heading->text();
+        QComboBox* linkman = mappingBox(dialog, 2);
+        linkman->setCurrentIndex(linkman->findText(QStringLiteral("客户名称")));
+        firstColumn = mappingBox(dialog, 1)->currentText();
+        counts = countsText(dialog);
+    });
+    w.form->control<QAction>("ImportAction")->trigger();
+    QCOMPARE(headingText, QStringLiteral("没有表头"));
+    QCOMPARE(firstColumn, QStringLiteral("客户名称"));
+    QCOMPARE(ModalScript::boxes().last().text, QStringLiteral("已导入 3 条，更新 0 条，跳过 1 条"));
+    compareWithSummary(counts, ModalScript::boxes().last().text);
+    QCOMPARE(w.row(QStringLiteral("1")).mid(1, 3),
+             QStringList({"客户名称；联系人", "", "联系方式"}));
+    QCOMPARE(w.row(QStringLiteral("2")).mid(1, 3),
+             QStringList({"广州天河明珠贸易有限公司；张三", "", "13800001234"}));
 }
 
 void TestImportCommand::duplicatesUpdateExisting() {
