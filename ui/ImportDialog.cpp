@@ -30,6 +30,9 @@ const QString kNotImportedText = QStringLiteral("（不导入）");
 const QString kIntoRemarkText = QStringLiteral("并入备注");
 const QString kKeepText = QStringLiteral("保持原样");
 
+// Wider texts are cut short in the preview's tables.
+constexpr int kPreviewColumnWidth = 260;
+
 // The kinds of rows the preview lists, in the order of its tabs.
 constexpr RowAction kActions[] = {RowAction::Add, RowAction::Update, RowAction::Skip,
                                   RowAction::Undecided};
@@ -81,6 +84,9 @@ ImportDialog::ImportDialog(const QString& fileName, const SheetScan& scan, Field
     headingBox_->setPrefix(QStringLiteral("表头在第 "));
     headingBox_->setSuffix(QStringLiteral(" 行"));
     headingBox_->setValue(scan.layout.headingRow);
+    // Its own size hint leaves the words of the prefix no room in a CJK font.
+    headingBox_->setMinimumWidth(
+        headingBox_->fontMetrics().horizontalAdvance(QStringLiteral("表头在第 10 行")) + 48);
     auto* headingRowLayout = new QHBoxLayout;
     headingRowLayout->addWidget(headingBox_);
     headingRowLayout->addStretch();
@@ -318,6 +324,9 @@ void ImportDialog::showRows() {
             for (int f = 0; f < record.size(); ++f)
                 table->setItem(r, f + 2, new QTableWidgetItem(record[f].left(200)));
         }
+        table->resizeColumnsToContents();
+        for (int c = 0; c < table->columnCount(); ++c)
+            table->setColumnWidth(c, std::min(table->columnWidth(c), kPreviewColumnWidth));
     }
 }
 
