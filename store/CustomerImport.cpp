@@ -42,14 +42,21 @@ bool isEmptyRecord(const QStringList& record) {
 }
 
 std::optional<QString> normalizedEditTime(const QString& text) {
+    // Dates as owners type them in a 登记日期 or 录入时间 column, too.
     static const QStringList formats = {
         QStringLiteral("yyyy-MM-dd HH:mm:ss"),
         QStringLiteral("yyyy-M-d H:m:s"),
         QStringLiteral("yyyy/M/d H:m:s"),
+        QStringLiteral("yyyy.M.d H:m:s"),
         QStringLiteral("yyyy-M-d H:m"),
         QStringLiteral("yyyy/M/d H:m"),
+        QStringLiteral("yyyy.M.d H:m"),
         QStringLiteral("yyyy-M-d"),
         QStringLiteral("yyyy/M/d"),
+        QStringLiteral("yyyy.M.d"),
+        QStringLiteral("yyyy年M月d日"),
+        QStringLiteral("yyyy年M月d日 H:m"),
+        QStringLiteral("yyyyMMdd"),
     };
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;

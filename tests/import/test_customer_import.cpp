@@ -103,6 +103,8 @@ private slots:
     void ownersList();
     void headingsAndSynonyms_data();
     void headingsAndSynonyms();
+    void editTimesTypedByHand_data();
+    void editTimesTypedByHand();
     void cancelChangesNothing();
     void failureChangesNothing_data();
     void failureChangesNothing();
@@ -398,6 +400,34 @@ void TestCustomerImport::headingsAndSynonyms() {
     const SheetScan scan = scanSheet(path, index, kItems, {});
     QCOMPARE(scan.layout.headingRow, headingRow);
     QCOMPARE(scan.layout.mapping, mapping);
+}
+
+void TestCustomerImport::editTimesTypedByHand_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    const QString day = QStringLiteral("2024-03-05 00:00:00");
+    QTest::newRow("dashes") << "2024-3-5" << day;
+    QTest::newRow("slashes and time") << "2024/03/05 8:05"
+                                      << "2024-03-05 08:05:00";
+    QTest::newRow("dots") << "2024.3.5" << day;
+    QTest::newRow("年月日") << "2024年3月5日" << day;
+    QTest::newRow("digits only") << "20240305" << day;
+    QTest::newRow("blanks around") << "  2024-03-05 14:20:00 "
+                                   << "2024-03-05 14:20:00";
+    QTest::newRow("no such day") << "2024-02-30" << kImportTimeText;
+    QTest::newRow("words") << "去年三月" << kImportTimeText;
+}
+
+// Whatever form the file's 登记日期 has, a real date is kept; anything else
+// gives the import's time.
+void TestCustomerImport::editTimesTypedByHand() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    ImportDatabase db;
+    const QString path = db.dir.file(QStringLiteral("dates.csv"));
+    writeText(path, ("客户名称,登记日期\n甲," + typed + "\n").toUtf8());
+    compareCounts(importFile(db, path));
+    QCOMPARE(db.recordsInFile().first().value(9), stored);
 }
 
 void TestCustomerImport::cancelChangesNothing() {
