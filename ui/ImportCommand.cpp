@@ -102,6 +102,7 @@ void MainWindow::importCustomers() {
         }
     };
     ImportDialog preview(name, scan, items, replan, this);
+    scan.rowsPlan = {};  // the preview holds the plan from here on
     if (preview.run() != QDialog::Accepted) return;
     index.reset();  // its statements are done with before the writing starts
 

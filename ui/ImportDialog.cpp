@@ -70,6 +70,7 @@ ImportDialog::ImportDialog(const QString& fileName, const SheetScan& scan, Field
       items_(std::move(items)),
       replan_(std::move(replan)),
       rowsPlan_(scan.rowsPlan) {
+    scan_.rowsPlan = {};  // kept once, in rowsPlan_: a decision for every row
     setObjectName(QStringLiteral("ImportDialog"));
     setWindowTitle(QStringLiteral("导入客户 - %1").arg(fileName));
     resize(1000, 760);
