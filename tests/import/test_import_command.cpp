@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +110,7 @@ private slots:
     void duplicatesUpdateExisting();
     void ownersListTwice();
     void sameNamesUpdatedOneByOne();
+    void customerThatCannotBeTold();
     void wheelOverTheMappingsScrolls();
     void cancelInPreviewChangesNothing();
     void cancelInTheProgressDialogChangesNothing();
@@ -346,6 +348,45 @@ void TestImportCommand::sameNamesUpdatedOneByOne() {
     QCOMPARE(w.count(), 2);
     QCOMPARE(w.row(QStringLiteral("1")).mid(1, 3), QStringList({"A公司", "张三", ""}));
     QCOMPARE(w.row(QStringLiteral("2")).mid(1, 3), QStringList({"A公司", "李四", "13900000000"}));
+}
+
+// Two customers entered with the same phone written two ways: a row with
+// that phone is listed as "无法确定对应的客户" beside both, and updates neither.
+void TestImportCommand::customerThatCannotBeTold() {
+    StartedWindow w;
+    w.fill({QStringLiteral("甲公司"), QStringLiteral("王"), QStringLiteral("0571-86012345")});
+    w.form->addCustomer();
+    w.fill({QStringLiteral("乙公司"), QStringLiteral("李"), QStringLiteral("057186012345")});
+    w.form->addCustomer();
+    const QStringList first = w.row(QStringLiteral("1")), second = w.row(QStringLiteral("2"));
+    const QString path = w.dir.file(QStringLiteral("phones.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("公司名称,联系人,手机/电话\n丙公司,赵,0571 8601 2345\n");
+    }
+    ModalScript::queueOpenFile(path);
+    QString counts, tab;
+    QStringList listed;
+    answerPreview("ImportButton", [&](QDialog& dialog) {
+        dialog.findChild<QRadioButton*>(QStringLiteral("DuplicatesUpdate"))->setChecked(true);
+        counts = countsText(dialog);
+        tab = dialog.findChild<QTabWidget*>(QStringLiteral("ImportPreview"))->tabText(3);
+        listed = previewRow(previewOf(dialog, "PreviewUndecided"), 0).mid(0, 3);
+    });
+    w.form->control<QAction>("ImportAction")->trigger();
+    QCOMPARE(tab, QStringLiteral("无法确定对应的客户 1 条"));
+    QCOMPARE(listed, QStringList({"2", "序号 1、2 等多条记录", "丙公司"}));
+    QCOMPARE(counts,
+             QStringLiteral(
+                 "将添加 0 条，更新 0 条，跳过 0 条（其中空行 0 条），无法确定对应的客户 1 条。"));
+    QCOMPARE(
+        ModalScript::boxes().last().text,
+        QStringLiteral("已导入 0 条，更新 0 条，跳过 0 条，无法确定对应的客户 1 条（未导入）"));
+    compareWithSummary(counts, ModalScript::boxes().last().text);
+    QCOMPARE(w.count(), 2);
+    QCOMPARE(w.row(QStringLiteral("1")), first);
+    QCOMPARE(w.row(QStringLiteral("2")), second);
 }
 
 // The wheel over the list of mappings scrolls the list and changes no
