@@ -198,9 +198,13 @@ QWidget* ImportDialog::buildPreview() {
     QStringList headers = {QStringLiteral("行"), QStringLiteral("对应的记录")};
     headers += columns::fieldNames();
     const char* names[] = {"PreviewAdded", "PreviewUpdated", "PreviewSkipped", "PreviewUndecided"};
-    for (const char* name : names) {
+    const QString accessibleNames[] = {QStringLiteral("将添加的行"), QStringLiteral("将更新的行"),
+                                       QStringLiteral("将跳过的行"),
+                                       QStringLiteral("无法确定对应的客户的行")};
+    for (int t = 0; t < 4; ++t) {
         auto* table = new QTableWidget(previewTabs_);
-        table->setObjectName(QLatin1String(name));
+        table->setObjectName(QLatin1String(names[t]));
+        table->setAccessibleName(accessibleNames[t]);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setColumnCount(static_cast<int>(headers.size()));
         table->setHorizontalHeaderLabels(headers);
