@@ -1,6 +1,7 @@
 // Corvane's entry: one instance per installation at a time, then the main window.
 #include "ApplicationIcon.h"
 #include "BusyPointer.h"
+#include "ComboWheelRule.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
 #include "MainWindow.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
 
     trySetStyle(app, QStringLiteral("Sapphire Kamri"));
     installBusyPointer();
+    installComboWheelRule(app);
 
     MainWindow form;
     form.startUp();

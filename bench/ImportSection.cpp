@@ -94,9 +94,13 @@ ImportFigures measureImport(BenchContext& c, const QString& path, const QString&
         resetPeakMemory();
         const qint64 before = processMemory().currentKiB;
         f.times.push_back(secondsOf([&] {
-            const SheetScan scan = scanSheet(path, target, {});
+            SheetScan scan;
+            {
+                CustomerIndex index(target);
+                scan = scanSheet(path, index, {}, {});
+            }
             SheetRecords records(readAgain(scan), scan.layout);
-            f.imported = importCustomers(target, records, DuplicateChoice::Skip,
+            f.imported = importCustomers(target, records, scan.rowsPlan.plan, DuplicateChoice::Skip,
                                          QDateTime::currentDateTime(), {})
                              .added;
             Query list(QStringLiteral("FDQuery1"), &target);

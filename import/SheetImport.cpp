@@ -1,8 +1,7 @@
 #include "SheetImport.h"
 
 #include <QFileInfo>
-#include <QHash>
-#include <vector>
+#include <algorithm>
 
 #include "ColumnMatching.h"
 #include "RowSpool.h"
@@ -12,36 +11,69 @@ namespace corvane {
 
 namespace {
 
-bool isBlankRow(const QStringList& cells) {
-    for (const QString& cell : cells)
-        if (!trimTrailingControl(cell).isEmpty()) return false;
-    return true;
-}
+QString cleaned(const QString& text) { return trimTrailingControl(text).trimmed(); }
 
-// Counts rows as the import with "skip duplicates" would treat them.
-class RowCounter {
+// The fields whose texts the preview compares with the program's items.
+constexpr int kValueFields[] = {importfield::kStatus,   importfield::kLevel,
+                                importfield::kChannel,  importfield::kEnterprise,
+                                importfield::kIndustry, importfield::kPosition};
+
+// A file of free texts would list thousands: the preview lists no more than
+// this many texts of a field.
+constexpr int kMaxValuesPerField = 200;
+
+// Counts the texts of the value fields that are not among the program's items.
+class ValueTally {
 public:
-    explicit RowCounter(Connection& connection) : finder_(connection) {}
+    explicit ValueTally(const FieldItems& items) : items_(items) {}
 
-    void add(QStringList& record) {
-        if (isEmptyRecord(record)) {
-            ++counts_.empty;
-            return;
+    void add(const QStringList& record) {
+        for (int field : kValueFields) {
+            const QString value = cleaned(record[field]);
+            if (value.isEmpty() || items_.value(field).contains(value)) continue;
+            QHash<QString, qint64>& counts = counts_[field];
+            if (counts.size() < kMaxValuesPerField || counts.contains(value)) ++counts[value];
         }
-        bool duplicate = seen_.contains(record);
-        if (!duplicate && finder_.tableHasRows()) duplicate = finder_.find(record).has_value();
-        seen_.add(record);
-        if (duplicate)
-            ++counts_.duplicates;
-        else
-            ++counts_.toAdd;
     }
-    const ImportCounts& counts() const { return counts_; }
+
+    QList<FieldValue> list() const {
+        QList<FieldValue> values;
+        for (int field : kValueFields) {
+            const qsizetype first = values.size();
+            const QHash<QString, qint64> counts = counts_.value(field);
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                values.append({field, it.key(), it.value()});
+            std::sort(values.begin() + first, values.end(),
+                      [](const FieldValue& a, const FieldValue& b) {
+                          return a.rows != b.rows ? a.rows > b.rows : a.value < b.value;
+                      });
+        }
+        return values;
+    }
 
 private:
-    DuplicateFinder finder_;
-    SeenKeys seen_;
-    ImportCounts counts_;
+    const FieldItems& items_;
+    QHash<int, QHash<QString, qint64>> counts_;
+};
+
+// The rows the scan kept in memory, then the rest of the file.
+class PrefixedReader final : public SheetReader {
+public:
+    PrefixedReader(QList<QStringList> first, std::unique_ptr<SheetReader> rest)
+        : first_(std::move(first)), rest_(std::move(rest)) {}
+    bool nextRow(QStringList& cells) override {
+        if (at_ < first_.size()) {
+            cells = first_[at_++];
+            return true;
+        }
+        return rest_->nextRow(cells);
+    }
+    int percentRead() const override { return rest_->percentRead(); }
+
+private:
+    QList<QStringList> first_;
+    qsizetype at_ = 0;
+    std::unique_ptr<SheetReader> rest_;
 };
 
 constexpr qint64 kProgressStep = 256;
@@ -50,97 +82,120 @@ void reportProgress(const ImportProgress& progress, qint64 rows, int percent) {
     if (progress && !progress(rows, percent)) throw ImportCancelled();
 }
 
+// Every record once: its fate against the table and the texts of its value
+// fields as the file has them.
+RowsPlan planPass(std::unique_ptr<SheetReader> reader, ImportLayout layout, CustomerIndex& index,
+                  const FieldItems& items, const ImportProgress& progress) {
+    layout.values.clear();
+    SheetRecords records(std::move(reader), std::move(layout));
+    ImportPlanner planner(index);
+    ValueTally tally(items);
+    QStringList record;
+    qint64 rows = 0;
+    while (records.next(record)) {
+        planner.add(record, records.rowNumber());
+        tally.add(record);
+        if (++rows % kProgressStep == 0) reportProgress(progress, rows, records.percentRead());
+    }
+    reportProgress(progress, rows, 100);
+    return {planner.take(), tally.list()};
+}
+
 }  // namespace
 
 SheetRecords::SheetRecords(std::unique_ptr<SheetReader> reader, ImportLayout layout)
     : reader_(std::move(reader)), layout_(std::move(layout)) {}
 
-QStringList SheetRecords::recordOf(const QStringList& cells, const QList<int>& mapping) {
+void SheetRecords::replaceValues(QStringList& record,
+                                 const QHash<int, QHash<QString, QString>>& values) {
+    for (auto field = values.cbegin(); field != values.cend(); ++field) {
+        const auto it = field->constFind(cleaned(record[field.key()]));
+        if (it != field->constEnd()) record[field.key()] = *it;
+    }
+}
+
+QStringList SheetRecords::recordOf(const QStringList& cells, const ImportLayout& layout) {
     QStringList record(importfield::kCount);
-    const qsizetype n = std::min(cells.size(), mapping.size());
-    for (qsizetype c = 0; c < n; ++c)
-        if (mapping[c] != columns::kNotImported) record[mapping[c]] = cells[c];
+    QStringList remarkLines;
+    const qsizetype n = std::min(cells.size(), layout.mapping.size());
+    for (qsizetype c = 0; c < n; ++c) {
+        const int target = layout.mapping[c];
+        const QString& text = cells[c];
+        if (target == columns::kNotImported || cleaned(text).isEmpty()) continue;
+        if (target == columns::kIntoRemark) {
+            QString name = cleaned(layout.headings.value(c));
+            if (name.isEmpty()) name = QStringLiteral("第 %1 列").arg(c + 1);
+            remarkLines << name + QStringLiteral("：") + cleaned(text);
+        } else if (record[target].isEmpty()) {
+            record[target] = text;
+        } else if (target != importfield::kEditTime) {
+            record[target] = trimTrailingControl(record[target]) + QStringLiteral("；") +
+                             trimTrailingControl(text);
+        }
+    }
+    if (!remarkLines.isEmpty()) {
+        QString& remark = record[importfield::kRemark];
+        if (!remark.isEmpty()) remark = trimTrailingControl(remark) + QStringLiteral("\r\n");
+        remark += remarkLines.join(QStringLiteral("\r\n"));
+    }
+    replaceValues(record, layout.values);
     return record;
 }
 
 bool SheetRecords::next(QStringList& record) {
     while (reader_->nextRow(cells_)) {
-        if (!seenFirst_) {
-            if (isBlankRow(cells_)) continue;  // before the first row: nothing to count
-            seenFirst_ = true;
-            if (layout_.firstRowIsHeader) continue;
-        }
-        record = recordOf(cells_, layout_.mapping);
+        if (++row_ <= layout_.headingRow) continue;
+        record = recordOf(cells_, layout_);
         return true;
     }
     return false;
 }
 
-SheetScan scanSheet(const QString& path, Connection& connection, const ImportProgress& progress) {
+ImportLayout layoutFor(const SheetScan& scan, int headingRow) {
+    ImportLayout layout;
+    layout.headingRow = headingRow;
+    if (headingRow > 0 && headingRow <= scan.firstRows.size()) {
+        layout.headings = scan.firstRows[headingRow - 1];
+        layout.mapping = columns::mappingForHeader(layout.headings);
+    } else {
+        layout.headingRow = 0;
+        layout.mapping = columns::mappingByPosition(scan.columns);
+    }
+    while (layout.mapping.size() < scan.columns) layout.mapping.append(columns::kNotImported);
+    return layout;
+}
+
+SheetScan scanSheet(const QString& path, CustomerIndex& index, const FieldItems& items,
+                    const ImportProgress& progress) {
     SheetScan scan;
     scan.rows = std::make_shared<RowSpool>();
     auto reader = std::make_unique<SpoolingReader>(openSheet(path), *scan.rows);
     QStringList cells;
-    while (reader->nextRow(cells)) {
-        if (isBlankRow(cells)) continue;
+    while (scan.firstRows.size() < columns::kHeadingSearchRows + kPreviewRows &&
+           reader->nextRow(cells))
         scan.firstRows.append(cells);
-        break;
-    }
-    const QString name = QFileInfo(path).fileName();
-    if (scan.firstRows.isEmpty())
-        throw ImportFileError(QStringLiteral("“%1”中没有任何数据，没有可导入的客户。").arg(name));
-    const bool header = columns::looksLikeHeader(scan.firstRows.first());
-    scan.layout.firstRowIsHeader = header;
-
-    // The rows after the first come in two steps: the preview's rows decide
-    // the width of the mapping, then every row is counted under it.
-    QList<QStringList> pending;
-    if (!header) pending.append(scan.firstRows.first());
-    bool more = true;
-    while (scan.firstRows.size() <= kPreviewRows && (more = reader->nextRow(cells))) {
-        scan.firstRows.append(cells);
-        pending.append(cells);
-    }
     for (const QStringList& row : scan.firstRows)
         scan.columns = std::max(scan.columns, static_cast<int>(row.size()));
-    if (header && scan.firstRows.size() == 1)
-        throw ImportFileError(QStringLiteral("“%1”只有表头，没有客户记录可以导入。").arg(name));
-    scan.layout.mapping = header ? columns::mappingForHeader(scan.firstRows.first())
-                                 : columns::mappingByPosition(scan.columns);
-    while (scan.layout.mapping.size() < scan.columns)
-        scan.layout.mapping.append(columns::kNotImported);
+    scan.layout = layoutFor(scan, columns::headingRow(scan.firstRows));
 
-    RowCounter counter(connection);
-    qint64 rows = 0;
-    for (const QStringList& row : pending) {
-        QStringList record = SheetRecords::recordOf(row, scan.layout.mapping);
-        counter.add(record);
-        ++rows;
+    scan.rowsPlan = planPass(std::make_unique<PrefixedReader>(scan.firstRows, std::move(reader)),
+                             scan.layout, index, items, progress);
+    const ImportPlan& plan = scan.rowsPlan.plan;
+    const qint64 records = static_cast<qint64>(plan.fates.size()) - plan.counts({}).empty;
+    if (records == 0) {
+        const QString name = QFileInfo(path).fileName();
+        if (scan.layout.headingRow > 0)
+            throw ImportFileError(QStringLiteral("“%1”只有表头，没有客户记录可以导入。").arg(name));
+        throw ImportFileError(QStringLiteral("“%1”中没有任何数据，没有可导入的客户。").arg(name));
     }
-    while (more && reader->nextRow(cells)) {
-        QStringList record = SheetRecords::recordOf(cells, scan.layout.mapping);
-        counter.add(record);
-        if (++rows % kProgressStep == 0) reportProgress(progress, rows, reader->percentRead());
-    }
-    reportProgress(progress, rows, 100);
-    scan.counts = counter.counts();
     return scan;
 }
 
 std::unique_ptr<SheetReader> readAgain(const SheetScan& scan) { return scan.rows->reader(); }
 
-ImportCounts countRecords(const SheetScan& scan, const ImportLayout& layout, Connection& connection,
-                          const ImportProgress& progress) {
-    SheetRecords records(readAgain(scan), layout);
-    RowCounter counter(connection);
-    QStringList record;
-    qint64 rows = 0;
-    while (records.next(record)) {
-        counter.add(record);
-        if (++rows % kProgressStep == 0) reportProgress(progress, rows, records.percentRead());
-    }
-    reportProgress(progress, rows, 100);
-    return counter.counts();
+RowsPlan planRows(const SheetScan& scan, const ImportLayout& layout, CustomerIndex& index,
+                  const FieldItems& items, const ImportProgress& progress) {
+    return planPass(readAgain(scan), layout, index, items, progress);
 }
 
 }  // namespace corvane

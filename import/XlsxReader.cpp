@@ -298,6 +298,35 @@ QString XlsxReader::cellValue(QXmlStreamReader& xml) {
 }
 
 bool XlsxReader::nextRow(QStringList& cells) {
+    // Rows with no cells are not written at all: they come back as blank
+    // rows, so that rows are numbered as the spreadsheet shows them.
+    if (blanksBeforeHeld_ > 0) {
+        --blanksBeforeHeld_;
+        cells.clear();
+        return true;
+    }
+    if (held_) {
+        cells = std::move(heldRow_);
+        held_ = false;
+        return true;
+    }
+    if (!readRow(cells)) return false;
+    if (rowNumber_ > rows_) {
+        if (rowNumber_ > sheetlimits::kMaxRows)
+            throw ImportFileError(QStringLiteral("“%1”的行数超过 %2 行，无法导入。")
+                                      .arg(zip_.displayName())
+                                      .arg(sheetlimits::kMaxRows));
+        blanksBeforeHeld_ = rowNumber_ - rows_ - 1;
+        rows_ = rowNumber_;
+        heldRow_ = std::move(cells);
+        held_ = true;
+        cells.clear();
+        return true;
+    }
+    return true;
+}
+
+bool XlsxReader::readRow(QStringList& cells) {
     cells.clear();
     if (done_) return false;
     QXmlStreamReader& xml = *xml_;
@@ -306,6 +335,7 @@ bool XlsxReader::nextRow(QStringList& cells) {
         if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("sheetData"))
             break;
         if (token != QXmlStreamReader::StartElement || xml.name() != QLatin1String("row")) continue;
+        rowNumber_ = xml.attributes().value(QLatin1String("r")).toLongLong();
         if (++rows_ > sheetlimits::kMaxRows)
             throw ImportFileError(QStringLiteral("“%1”的行数超过 %2 行，无法导入。")
                                       .arg(zip_.displayName())

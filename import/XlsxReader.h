@@ -36,6 +36,7 @@ private:
     void readSharedStrings(const QString& part);
     QString readRichText(QXmlStreamReader& xml);  // inside <si> or <is>, up to its end
     QString cellValue(QXmlStreamReader& xml);     // inside <c>, up to its end
+    bool readRow(QStringList& cells);             // the next <row> as written
     [[noreturn]] void failXml(const QXmlStreamReader& xml, const QIODevice& part) const;
 
     ZipPackage zip_;
@@ -50,6 +51,10 @@ private:
     qint64 rows_ = 0;
     qint64 cells_ = 0;
     bool done_ = false;
+    qint64 rowNumber_ = 0;  // the number the last <row> gave itself, 0 if none
+    qint64 blanksBeforeHeld_ = 0;
+    QStringList heldRow_;
+    bool held_ = false;
 };
 
 }  // namespace corvane

@@ -1,6 +1,9 @@
-// 导入 → 从 Excel 或 CSV 导入…: choose a file, read it once for the preview,
-// let the user confirm the matching and the duplicate choice, import every
-// row in one transaction, then list all records and sum up.
+// 导入 → 从 Excel 或 CSV 导入…: choose a file, read it once for the preview
+// (every row decided against the table as it is), let the user confirm the
+// headings, the matching, the file's own words and the duplicate choice,
+// import every row in one transaction as planned, then list all records and
+// sum up.
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +12,7 @@
 #include "CustomerList.h"
 #include "Dialogs.h"
 #include "ImportDialog.h"
+#include "ImportPlan.h"
 #include "MainWindow.h"
 #include "ProgressReporter.h"
 #include "Settings.h"
@@ -33,6 +37,23 @@ ImportProgress reportTo(ProgressReporter& reporter, std::function<QString(qint64
     };
 }
 
+// The items of a combo box, in its order.
+QStringList itemsOf(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    return items;
+}
+
+QString summary(const ImportTotals& totals) {
+    QString text = QStringLiteral("已导入 %1 条，更新 %2 条，跳过 %3 条")
+                       .arg(totals.added)
+                       .arg(totals.updated)
+                       .arg(totals.skipped);
+    if (totals.undecided > 0)
+        text += QStringLiteral("，无法确定对应的客户 %1 条（未导入）").arg(totals.undecided);
+    return text;
+}
+
 }  // namespace
 
 void MainWindow::importCustomers() {
@@ -44,10 +65,19 @@ void MainWindow::importCustomers() {
     const QString name = QFileInfo(path).fileName();
     Settings::setLastImportFolder(QFileInfo(path).absolutePath());
 
+    // The words of the editing panel's lists are the program's own.
+    const FieldItems items = {{importfield::kStatus, itemsOf(statusBox_)},
+                              {importfield::kLevel, itemsOf(levelBox_)},
+                              {importfield::kChannel, itemsOf(channelBox_)},
+                              {importfield::kEnterprise, itemsOf(enterpriseTypeBox_)},
+                              {importfield::kIndustry, itemsOf(industryBox_)},
+                              {importfield::kPosition, itemsOf(positionBox_)}};
     SheetScan scan;
+    std::optional<CustomerIndex> index;
     try {
         ProgressReporter progress(this, kCaption, QString());
-        scan = scanSheet(path, customerConnection_, reportTo(progress, [&](qint64 rows) {
+        index.emplace(customerConnection_);
+        scan = scanSheet(path, *index, items, reportTo(progress, [&](qint64 rows) {
                              return QStringLiteral("正在读取“%1”：已读取 %2 行")
                                  .arg(name, QString::number(rows));
                          }));
@@ -58,27 +88,30 @@ void MainWindow::importCustomers() {
         return;
     }
 
-    const ImportDialog::Recount recount =
-        [&](const ImportLayout& layout) -> std::optional<ImportCounts> {
+    const ImportDialog::Replan replan = [&](const ImportLayout& layout) -> std::optional<RowsPlan> {
         try {
             ProgressReporter progress(this, kCaption, QString());
-            return countRecords(scan, layout, customerConnection_,
-                                reportTo(progress, [](qint64 rows) {
-                                    return QStringLiteral("正在统计：已读取 %1 行").arg(rows);
-                                }));
+            return planRows(scan, layout, *index, items, reportTo(progress, [](qint64 rows) {
+                                return QStringLiteral("正在统计：已读取 %1 行").arg(rows);
+                            }));
         } catch (const ImportCancelled&) {
+            return std::nullopt;
+        } catch (const Error& e) {
+            tellFailure(this, e.message());
             return std::nullopt;
         }
     };
-    ImportDialog preview(name, scan, recount, this);
+    ImportDialog preview(name, scan, items, replan, this);
+    scan.rowsPlan = {};  // the preview holds the plan from here on
     if (preview.run() != QDialog::Accepted) return;
+    index.reset();  // its statements are done with before the writing starts
 
     ImportTotals totals;
     try {
         SheetRecords records(readAgain(scan), preview.layout());
         ProgressReporter progress(this, kCaption, QString());
-        totals = corvane::importCustomers(customerConnection_, records, preview.duplicateChoice(),
-                                          QDateTime::currentDateTime(),
+        totals = corvane::importCustomers(customerConnection_, records, preview.plan(),
+                                          preview.duplicateChoice(), QDateTime::currentDateTime(),
                                           reportTo(progress, [&](qint64 rows) {
                                               return QStringLiteral("正在导入“%1”：已读取 %2 行")
                                                   .arg(name, QString::number(rows));
@@ -92,12 +125,8 @@ void MainWindow::importCustomers() {
     }
 
     listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
-    messageBox(this,
-               QStringLiteral("已导入 %1 条，更新 %2 条，跳过 %3 条")
-                   .arg(totals.added)
-                   .arg(totals.updated)
-                   .arg(totals.skipped),
-               kCaption, BoxIcon::Information, QMessageBox::Ok, QMessageBox::Ok);
+    messageBox(this, summary(totals), kCaption, BoxIcon::Information, QMessageBox::Ok,
+               QMessageBox::Ok);
 }
 
 }  // namespace corvane

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -9,51 +11,68 @@
 #include "CustomerImport.h"
 #include "SheetImport.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
+class QSpinBox;
+class QTabWidget;
 class QTableWidget;
 
 namespace corvane {
 
-// The preview before an import writes anything: how each column of the file
-// is matched to a field (the user may change it, and whether the first row is
-// the header), the first rows as they will be stored, the counts of rows to
-// add, empty rows and duplicates, and what to do with duplicates. Buttons
-// "导入" and "取消".
+// The preview before an import writes anything: the row of headings, how
+// each column of the file is matched to a field (the user may change both),
+// the file's own words in the fields with item lists and what each becomes,
+// the counts of rows to add, update, skip and of rows whose customer cannot
+// be told for certain, the first rows of each kind beside the record they
+// match, and what to do with rows that match a record. Buttons "导入" and "取消".
 class ImportDialog : public QDialog {
     Q_OBJECT
 public:
-    // Counts the file's rows again under another layout; no value when the
-    // user cancelled the count.
-    using Recount = std::function<std::optional<ImportCounts>(const ImportLayout&)>;
+    // Plans the file's rows again under another layout; no value when the
+    // user cancelled.
+    using Replan = std::function<std::optional<RowsPlan>(const ImportLayout&)>;
 
-    ImportDialog(const QString& fileName, const SheetScan& scan, Recount recount,
+    ImportDialog(const QString& fileName, const SheetScan& scan, FieldItems items, Replan replan,
                  QWidget* parent = nullptr);
 
     ImportLayout layout() const;
     DuplicateChoice duplicateChoice() const;
+    // The plan for layout(); only valid while the import button is enabled.
+    const ImportPlan& plan() const { return rowsPlan_.plan; }
 
     // Runs the dialog, or lets the test seam answer it.
     int run();
 
 private:
-    void layoutChanged();
-    void showPreview();
+    QWidget* buildMapping();
+    QWidget* buildValues();
+    QWidget* buildPreview();
+    void headingRowChanged(int row);
+    void mappingChanged();
+    void showValues();
     void showCounts();
+    void showRows();
 
     SheetScan scan_;
-    Recount recount_;
-    ImportCounts counts_;
-    bool countsKnown_ = true;
-    QCheckBox* headerBox_ = nullptr;
+    FieldItems items_;
+    Replan replan_;
+    RowsPlan rowsPlan_;
+    bool planKnown_ = true;
+    QSpinBox* headingBox_ = nullptr;
     QList<QComboBox*> columnBoxes_;
-    QTableWidget* preview_ = nullptr;
+    QList<QLabel*> columnLabels_;
+    QTableWidget* valueTable_ = nullptr;
+    QList<QComboBox*> valueBoxes_;
+    QHash<QPair<int, QString>, QString> valueChoices_;  // kept across new plans
     QLabel* countsLabel_ = nullptr;
+    QTabWidget* previewTabs_ = nullptr;
+    QList<QTableWidget*> previewTables_;
     QRadioButton* skipButton_ = nullptr;
     QRadioButton* updateButton_ = nullptr;
     QRadioButton* addButton_ = nullptr;
+    QPushButton* importButton_ = nullptr;
 };
 
 // The open dialog of the import: Excel workbooks, CSV files, all files, in

@@ -17,6 +17,7 @@ using namespace corvane;
 using namespace corvane::test;
 
 Q_DECLARE_METATYPE(DuplicateChoice)
+Q_DECLARE_METATYPE(ImportCounts)
 
 namespace {
 
@@ -29,13 +30,50 @@ void writeText(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// Scans the file and imports it with the layout its header suggests.
-ImportTotals importFile(ImportDatabase& db, const QString& path,
-                        DuplicateChoice choice = DuplicateChoice::Skip,
-                        const ImportProgress& progress = {}) {
-    const SheetScan scan = scanSheet(path, db.connection, {});
-    SheetRecords records(readAgain(scan), scan.layout);
-    return importCustomers(db.connection, records, choice, kImportTime, progress);
+// The status items the program offers, for the count of the file's own words.
+const FieldItems kItems = {
+    {importfield::kStatus,
+     {QStringLiteral("未成交"), QStringLiteral("跟进中"), QStringLiteral("已成交")}}};
+
+// What the preview said and what the import did.
+struct Outcome {
+    ImportCounts preview;
+    ImportTotals result;
+    ImportLayout layout;
+};
+
+// Scans the file, plans it under the layout its headings suggest (changed by
+// `adjust`, then planned again as the preview does) and imports it as planned.
+Outcome importFile(ImportDatabase& db, const QString& path,
+                   DuplicateChoice choice = DuplicateChoice::Skip,
+                   const ImportProgress& progress = {},
+                   const std::function<void(ImportLayout&)>& adjust = {}) {
+    SheetScan scan;
+    Outcome outcome;
+    RowsPlan planned;
+    {
+        CustomerIndex index(db.connection);
+        scan = scanSheet(path, index, kItems, {});
+        outcome.layout = scan.layout;
+        planned = scan.rowsPlan;
+        if (adjust) {
+            adjust(outcome.layout);
+            planned = planRows(scan, outcome.layout, index, kItems, {});
+        }
+    }
+    outcome.preview = planned.plan.counts(choice);
+    SheetRecords records(readAgain(scan), outcome.layout);
+    outcome.result =
+        importCustomers(db.connection, records, planned.plan, choice, kImportTime, progress);
+    return outcome;
+}
+
+// The preview's four counts are the result's.
+void compareCounts(const Outcome& o) {
+    QCOMPARE(o.result.added, o.preview.added);
+    QCOMPARE(o.result.updated, o.preview.updated);
+    QCOMPARE(o.result.skipped, o.preview.skipped);
+    QCOMPARE(o.result.undecided, o.preview.undecided);
 }
 
 // 序号 + the eleven texts.
@@ -59,7 +97,14 @@ private slots:
     void moreThanTwelveColumns();
     void duplicateChoices_data();
     void duplicateChoices();
-    void previewCounts();
+    void theSameListTwice();
+    void updatesMatchTheTableAsItWas_data();
+    void updatesMatchTheTableAsItWas();
+    void ownersList();
+    void headingsAndSynonyms_data();
+    void headingsAndSynonyms();
+    void editTimesTypedByHand_data();
+    void editTimesTypedByHand();
     void cancelChangesNothing();
     void failureChangesNothing_data();
     void failureChangesNothing();
@@ -70,10 +115,10 @@ private slots:
 
 void TestCustomerImport::workbookLandsInTheFile() {
     ImportDatabase db;
-    const ImportTotals totals =
-        importFile(db, ImportSamples::file(QStringLiteral("xlsxwriter.xlsx")));
-    QCOMPARE(totals.added, 4);
-    QCOMPARE(totals.skipped, 0);
+    const Outcome o = importFile(db, ImportSamples::file(QStringLiteral("xlsxwriter.xlsx")));
+    compareCounts(o);
+    QCOMPARE(o.result.added, 4);
+    QCOMPARE(o.result.skipped, 1);  // the sheet's row 5 has no cells
     const QList<QStringList> expected = {
         stored(1, texts("广州天河明珠贸易有限公司", "张三", "13800001234", "2024-03-05 14:20:00",
                         "第一行\n第二行")),
@@ -90,16 +135,19 @@ void TestCustomerImport::workbookLandsInTheFile() {
 void TestCustomerImport::moreThanTwelveColumns() {
     ImportDatabase db;
     const QString path = ImportSamples::file(QStringLiteral("wide.xlsx"));
-    const SheetScan scan = scanSheet(path, db.connection, {});
-    QCOMPARE(scan.columns, 16);
-    QCOMPARE(scan.layout.mapping.first(), columns::kNotImported);  // 序号
-    QCOMPARE(scan.layout.mapping.mid(12), QList<int>(4, columns::kNotImported));
-    importFile(db, path);
+    const Outcome o = importFile(db, path);
+    compareCounts(o);
+    QCOMPARE(o.layout.mapping.size(), 16);
+    QCOMPARE(o.layout.mapping.first(), columns::kNotImported);  // 序号
+    // 邮箱 and 地址 go into 备注; 网址 and 传真 are not imported.
+    QCOMPARE(o.layout.mapping.mid(12), QList<int>({columns::kIntoRemark, columns::kIntoRemark,
+                                                   columns::kNotImported, columns::kNotImported}));
     const QStringList record = db.recordsInFile().first();
     QCOMPARE(record.first(), QStringLiteral("1"));  // a new key, not the file's 99
     QCOMPARE(record.mid(1, 8),
              QStringList({"值1", "值2", "值3", "值4", "值5", "值6", "值7", "值8"}));
-    QCOMPARE(record.mid(9), QStringList({kImportTimeText, "值10", "值11"}));  // "值9" is no time
+    QCOMPARE(record.mid(9),
+             QStringList({kImportTimeText, "值10", "值11\r\n邮箱：值12\r\n地址：值13"}));
 }
 
 void TestCustomerImport::duplicateChoices_data() {
@@ -112,17 +160,21 @@ void TestCustomerImport::duplicateChoices_data() {
         texts("老客户", "旧", "13800000001", "2020-01-01 00:00:00", "旧备注");
     const QStringList oldByName = texts("老单位", "旧", "", "2020-01-01 00:00:00", "");
     const QString t = kImportTimeText;
-    QTest::newRow("skip") << DuplicateChoice::Skip << qint64(1) << qint64(0) << qint64(4)
+    // 老单位 with another 联系人 is another customer; the second 新客户 repeats
+    // the first one's 联系方式 and is skipped unless added anyway.
+    QTest::newRow("skip") << DuplicateChoice::Skip << qint64(2) << qint64(0) << qint64(3)
                           << QList<QStringList>{stored(1, oldByContact),
                                                 stored(2, oldByName),
-                                                stored(3, texts("新客户", "甲", "139", t, "")),
-                                                {"seq", "3"}};
-    QTest::newRow("update") << DuplicateChoice::Update << qint64(1) << qint64(3) << qint64(1)
+                                                stored(3, texts("老单位", "丙", "", t, "")),
+                                                stored(4, texts("新客户", "甲", "139", t, "")),
+                                                {"seq", "4"}};
+    QTest::newRow("update") << DuplicateChoice::Update << qint64(2) << qint64(1) << qint64(2)
                             << QList<QStringList>{
                                    stored(1, texts("改名", "乙", "13800000001", t, "新备注")),
-                                   stored(2, texts("老单位", "丙", "", t, "")),
-                                   stored(3, texts("新客户", "丁", "139", t, "")),
-                                   {"seq", "3"}};
+                                   stored(2, oldByName),
+                                   stored(3, texts("老单位", "丙", "", t, "")),
+                                   stored(4, texts("新客户", "甲", "139", t, "")),
+                                   {"seq", "4"}};
     QTest::newRow("add anyway") << DuplicateChoice::AddAnyway << qint64(4) << qint64(0) << qint64(1)
                                 << QList<QStringList>{
                                        stored(1, oldByContact),
@@ -152,41 +204,230 @@ void TestCustomerImport::duplicateChoices() {
               "新客户,甲,139,\n"
               "新客户,丁,139,\n"
               ",,,\n");
-    const ImportTotals totals = importFile(db, path, choice);
-    QCOMPARE(totals.added, added);
-    QCOMPARE(totals.updated, updated);
-    QCOMPARE(totals.skipped, skipped);
+    const Outcome o = importFile(db, path, choice);
+    compareCounts(o);
+    QCOMPARE(o.result.added, added);
+    QCOMPARE(o.result.updated, updated);
+    QCOMPARE(o.result.skipped, skipped);
+    QCOMPARE(o.result.undecided, 0);
     QCOMPARE(db.recordsInFile(), records);
 }
 
-void TestCustomerImport::previewCounts() {
+// A customer without 联系方式 and one with it under the same name, imported
+// once and then again to update them: each record keeps its own customer.
+void TestCustomerImport::theSameListTwice() {
     ImportDatabase db;
-    db.insert(texts("老客户", "旧", "13800000001", "", ""));
-    const QString path = db.dir.file(QStringLiteral("counts.csv"));
-    writeText(path,
-              "\n"
-              "公司,手机\n"
-              "老客户改名,13800000001\n"  // the existing record's contact
-              "甲,\n"
-              "甲,\n"  // an earlier row's name
-              "乙,1\n"
-              ",\n"
-              "丙,1\n");  // an earlier row's contact
-    SheetScan scan = scanSheet(path, db.connection, {});
-    QVERIFY(scan.layout.firstRowIsHeader);
-    QCOMPARE(scan.layout.mapping, QList<int>({0, 2}));
-    QCOMPARE(scan.firstRows.size(), 7);
-    QCOMPARE(scan.counts.toAdd, 2);
-    QCOMPARE(scan.counts.duplicates, 3);
-    QCOMPARE(scan.counts.empty, 1);
+    const QString path = ImportSamples::file(QStringLiteral("two_a.csv"));
+    const Outcome first = importFile(db, path);
+    compareCounts(first);
+    QCOMPARE(first.result.added, 2);
+    const QList<QStringList> imported = {
+        stored(1, texts("A公司", "张三", "", kImportTimeText, "")),
+        stored(2, texts("A公司", "李四", "13900000000", kImportTimeText, "")),
+        {"seq", "2"}};
+    QCOMPARE(db.recordsInFile(), imported);
 
-    // The user says the first row is data and maps the second column nowhere:
-    // the header becomes a record and only names count.
-    ImportLayout layout{{0, columns::kNotImported}, false};
-    const ImportCounts counts = countRecords(scan, layout, db.connection, {});
-    QCOMPARE(counts.toAdd, 5);  // 公司, 老客户改名, 甲, 乙, 丙
-    QCOMPARE(counts.duplicates, 1);
-    QCOMPARE(counts.empty, 1);
+    const Outcome skipped = importFile(db, path);
+    compareCounts(skipped);
+    QCOMPARE(skipped.result.added, 0);
+    QCOMPARE(skipped.result.skipped, 2);
+    QCOMPARE(db.recordsInFile(), imported);
+
+    const Outcome updated = importFile(db, path, DuplicateChoice::Update);
+    compareCounts(updated);
+    QCOMPARE(updated.result.added, 0);
+    QCOMPARE(updated.result.updated, 2);
+    QCOMPARE(updated.result.undecided, 0);
+    QCOMPARE(db.recordsInFile(), imported);
+}
+
+void TestCustomerImport::updatesMatchTheTableAsItWas_data() {
+    QTest::addColumn<DuplicateChoice>("choice");
+    QTest::addColumn<ImportCounts>("counts");
+    QTest::addColumn<QList<QStringList>>("changed");  // records 3, 6 and 7
+    const QString t = kImportTimeText;
+    QStringList old3 = texts("丙公司", "赵", "13800000001", "2020-01-01 00:00:00", "保留");
+    old3[3] = QStringLiteral("经理");
+    old3[5] = QStringLiteral("跟进中");
+    QStringList new3 = old3;
+    new3[2] = QStringLiteral("138-0000-0001");
+    new3[5] = QStringLiteral("已成交");
+    new3[8] = QStringLiteral("2024-01-02 03:04:05");
+    const QStringList new7 = texts("戊公司", "孙", "13911112222", t, "");
+    QTest::newRow("update") << DuplicateChoice::Update << ImportCounts{1, 2, 2, 3, 1}
+                            << QList<QStringList>{stored(3, new3),
+                                                  stored(6, texts("戊公司", "孙", "", t, "新备注")),
+                                                  stored(7, new7)};
+    QTest::newRow("skip") << DuplicateChoice::Skip << ImportCounts{1, 0, 5, 2, 1}
+                          << QList<QStringList>{
+                                 stored(3, old3),
+                                 stored(6, texts("戊公司", "孙", "", "2020-01-01 00:00:00", "")),
+                                 stored(7, new7)};
+}
+
+// Rows that match two records, or a record an earlier row matched, change
+// nothing; an update changes only the fields whose cells are not empty; a
+// record added by one row is no match for a later one.
+void TestCustomerImport::updatesMatchTheTableAsItWas() {
+    QFETCH(DuplicateChoice, choice);
+    QFETCH(ImportCounts, counts);
+    QFETCH(QList<QStringList>, changed);
+    ImportDatabase db;
+    const QString old = QStringLiteral("2020-01-01 00:00:00");
+    db.insert(texts("甲公司", "王", "0571-86012345", old, ""));
+    db.insert(texts("乙公司", "李", "057186012345", old, ""));  // the same digits
+    QStringList third = texts("丙公司", "赵", "13800000001", old, "保留");
+    third[3] = QStringLiteral("经理");
+    third[5] = QStringLiteral("跟进中");
+    db.insert(third);
+    db.insert(texts("丁公司", "钱", "", old, ""));
+    db.insert(texts("丁公司", "钱", "", old, ""));
+    db.insert(texts("戊公司", "孙", "", old, ""));
+    const QList<QStringList> before = db.recordsInFile();
+    const QString path = db.dir.file(QStringLiteral("update.csv"));
+    writeText(path,
+              "客户名称,联系人,联系方式,类型,编辑时间,备注\n"
+              "新甲,,0571 8601 2345,,,\n"                      // records 1 and 2
+              ",,138-0000-0001,已成交,2024-01-02 03:04:05,\n"  // record 3
+              "丙公司二,,13800000001,,,\n"                     // record 3 again
+              "丁公司,钱,,,,\n"                                // records 4 and 5
+              "戊公司,孙,13911112222,,,\n"  // new: 联系方式 is compared first
+              "庚公司,吴,13911112222,,,\n"  // the new row's 联系方式
+              "戊公司,孙,,,,新备注\n"       // record 6
+              ",,,,,\n");
+    const Outcome o = importFile(db, path, choice);
+    compareCounts(o);
+    ImportCounts result{o.result.added, o.result.updated, o.result.skipped, o.result.undecided,
+                        o.preview.empty};
+    QCOMPARE(result, counts);
+    QList<QStringList> expected = before;
+    expected[2] = changed[0];
+    expected[5] = changed[1];
+    expected.insert(6, changed[2]);
+    expected.last() = QStringList{"seq", "7"};
+    QCOMPARE(db.recordsInFile(), expected);
+}
+
+// The list as owners keep it: the headings under a title and a blank row,
+// two phone columns into 联系方式, 地址 and 微信 into 备注, status words of
+// their own; imported again, every row updates its own record.
+void TestCustomerImport::ownersList() {
+    ImportDatabase db;
+    const QString path = ImportSamples::file(QStringLiteral("owners.xlsx"));
+    const Outcome o = importFile(db, path, DuplicateChoice::Skip, {}, [](ImportLayout& layout) {
+        layout.values[importfield::kStatus] = {{"意向客户", "跟进中"}, {"已签约", "已成交"}};
+    });
+    compareCounts(o);
+    QCOMPARE(o.layout.headingRow, 3);
+    QCOMPARE(o.result.added, 5);
+    QCOMPARE(o.result.skipped, 1);  // the blank row
+    const QString t = kImportTimeText;
+    auto record = [&](const char* name, const char* linkman, const char* contact,
+                      const char* status, const char* level, const char* remark) {
+        QStringList r = texts(QString::fromUtf8(name), QString::fromUtf8(linkman),
+                              QString::fromUtf8(contact), t, QString::fromUtf8(remark));
+        r[5] = QString::fromUtf8(status);
+        r[9] = QString::fromUtf8(level);
+        return r;
+    };
+    const QList<QStringList> expected = {
+        stored(1,
+               record("杭州明远贸易有限公司", "王芳", "13800000000；0571-86012345", "跟进中", "A类",
+                      "老客户介绍\r\n地址：杭州市西湖区文三路1号\r\n微信：wangfang88\r\n"
+                      "业务员：小刘")),
+        stored(2, record("宁波海川电子", "李强", "0574-87654321", "已成交", "VIP", "")),
+        stored(3, record("绍兴顺达布业", "赵敏", "13912345678", "流失", "B类",
+                         "价格太高\r\n地址：绍兴柯桥")),
+        stored(4, record("温州小张五金", "张伟", "138 0000 1111", "待回访", "A类", "微信：zw_wz")),
+        stored(5, record("嘉兴禾丰农业", "陈静", "13700000000", "跟进中", "★★★", "")),
+        {"seq", "5"},
+    };
+    QCOMPARE(db.recordsInFile(), expected);
+
+    // The file's words not among the items, with their rows.
+    QList<QStringList> words;
+    {
+        CustomerIndex index(db.connection);
+        const SheetScan scan = scanSheet(path, index, kItems, {});
+        for (const FieldValue& v : scan.rowsPlan.values)
+            words << QStringList{columns::fieldNames()[v.field], v.value, QString::number(v.rows)};
+    }
+    QCOMPARE(words, QList<QStringList>({{"类型", "已签约", "1"},
+                                        {"类型", "待回访", "1"},
+                                        {"类型", "意向客户", "1"},
+                                        {"类型", "流失", "1"},
+                                        {"级别", "A类", "2"},
+                                        {"级别", "B类", "1"},
+                                        {"级别", "VIP", "1"},
+                                        {"级别", "★★★", "1"}}));
+
+    const Outcome again = importFile(db, path, DuplicateChoice::Update);
+    compareCounts(again);
+    QCOMPARE(again.result.updated, 5);
+    QCOMPARE(again.result.added, 0);
+    QCOMPARE(again.result.undecided, 0);
+    QCOMPARE(db.countInFile(), 5);
+}
+
+void TestCustomerImport::headingsAndSynonyms_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("headingRow");
+    QTest::addColumn<QList<int>>("mapping");
+    const int n = columns::kNotImported;
+    const int remark = columns::kIntoRemark;
+    QTest::newRow("title, blank row, synonyms")
+        << QByteArray(
+               "客户名单（2025）\n\n公司名称, 电话/手机 ,手机号码,客户状态,重要程度,企业性质,"
+               "所属行业,登记日期,岗位,联系地址,邮箱,QQ,负责人,传真\n甲,1,2,3,4,5,6,7,8,9,10,11,12,"
+               "13\n")
+        << 3 << QList<int>{0, 2, 2, 5, 9, 6, 7, 8, 3, remark, remark, remark, remark, n};
+    QTest::newRow("the row naming most columns wins")
+        << QByteArray("客户,说明\n序号,客户名称,联系人,联系方式\n1,甲,乙,3\n") << 2
+        << QList<int>{n, 0, 1, 2};
+    QTest::newRow("spaces, case, brackets")
+        << QByteArray("手机 （电话）,Qq,公司性质\n1,2,3\n") << 1 << QList<int>{2, remark, 6};
+    QTest::newRow("no headings") << QByteArray("甲,乙,丙\n丁,戊,己\n") << 0 << QList<int>{0, 1, 2};
+}
+
+void TestCustomerImport::headingsAndSynonyms() {
+    QFETCH(QByteArray, csv);
+    QFETCH(int, headingRow);
+    QFETCH(QList<int>, mapping);
+    ImportDatabase db;
+    const QString path = db.dir.file(QStringLiteral("headings.csv"));
+    writeText(path, csv);
+    CustomerIndex index(db.connection);
+    const SheetScan scan = scanSheet(path, index, kItems, {});
+    QCOMPARE(scan.layout.headingRow, headingRow);
+    QCOMPARE(scan.layout.mapping, mapping);
+}
+
+void TestCustomerImport::editTimesTypedByHand_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    const QString day = QStringLiteral("2024-03-05 00:00:00");
+    QTest::newRow("dashes") << "2024-3-5" << day;
+    QTest::newRow("slashes and time") << "2024/03/05 8:05"
+                                      << "2024-03-05 08:05:00";
+    QTest::newRow("dots") << "2024.3.5" << day;
+    QTest::newRow("年月日") << "2024年3月5日" << day;
+    QTest::newRow("digits only") << "20240305" << day;
+    QTest::newRow("blanks around") << "  2024-03-05 14:20:00 "
+                                   << "2024-03-05 14:20:00";
+    QTest::newRow("no such day") << "2024-02-30" << kImportTimeText;
+    QTest::newRow("words") << "去年三月" << kImportTimeText;
+}
+
+// Whatever form the file's 登记日期 has, a real date is kept; anything else
+// gives the import's time.
+void TestCustomerImport::editTimesTypedByHand() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    ImportDatabase db;
+    const QString path = db.dir.file(QStringLiteral("dates.csv"));
+    writeText(path, ("客户名称,登记日期\n甲," + typed + "\n").toUtf8());
+    compareCounts(importFile(db, path));
+    QCOMPARE(db.recordsInFile().first().value(9), stored);
 }
 
 void TestCustomerImport::cancelChangesNothing() {
@@ -221,17 +462,25 @@ void TestCustomerImport::failureChangesNothing() {
     ImportDatabase db;
     db.insert(texts("老客户", "", "1", "", ""));
     const QList<QStringList> before = db.recordsInFile();
+    // Planned on the good rows; the rows are then read straight from the
+    // file, as if it had changed since, without the scan that would have
+    // found the bad end first.
+    const QString good = db.dir.file(QStringLiteral("good.csv"));
+    writeText(good, numberedCustomersCsv(2000));
+    ImportPlan plan;
+    {
+        CustomerIndex index(db.connection);
+        plan = scanSheet(good, index, kItems, {}).rowsPlan.plan;
+    }
     const QString path = db.dir.file(QStringLiteral("fails.csv"));
     writeText(path, numberedCustomersCsv(2000) + tail);
-    // The records are read straight away, without the scan that would have
-    // found the bad end first.
-    SheetRecords records(openSheet(path), {{0, 2}, true});
+    SheetRecords records(openSheet(path), {{0, 2}, 1, {}, {}});
     const ImportProgress failing = [](qint64 n, int) -> bool {
         if (n >= 1000) throw Error(QStringLiteral("写入失败"));
         return true;
     };
     try {
-        importCustomers(db.connection, records, DuplicateChoice::Skip, kImportTime,
+        importCustomers(db.connection, records, plan, DuplicateChoice::Skip, kImportTime,
                         tail.isEmpty() ? failing : ImportProgress());
         QFAIL("the import went through");
     } catch (const Error& e) {
@@ -275,7 +524,7 @@ void TestCustomerImport::roundTripFromOwnExport() {
     list.close();
 
     ImportDatabase target;
-    QCOMPARE(importFile(target, path).added, 3);
+    QCOMPARE(importFile(target, path).result.added, 3);
     const QList<QStringList> records = target.recordsInFile();
     // Newest first in the export, so in reverse order here, with new keys.
     for (int i = 0; i < 3; ++i) QCOMPARE(records[i], stored(i + 1, originals[2 - i]));
@@ -304,9 +553,20 @@ void TestCustomerImport::millionRows() {
         if (percents.isEmpty() || percents.last() != percent) percents << percent;
         return true;
     };
-    SheetRecords records(openSheet(path), {{0, 2, 10}, true});
+    const ImportLayout layout{{0, 2, 10}, 1, {}, {}};
+    ImportPlan plan;
+    {
+        CustomerIndex index(db.connection);
+        ImportPlanner planner(index);
+        SheetRecords rows(openSheet(path), layout);
+        QStringList record;
+        while (rows.next(record)) planner.add(record, rows.rowNumber());
+        plan = planner.take();
+    }
+    QCOMPARE(plan.counts(DuplicateChoice::Skip).added, 1'000'001);
+    SheetRecords records(openSheet(path), layout);
     const ImportTotals totals =
-        importCustomers(db.connection, records, DuplicateChoice::Skip, kImportTime, progress);
+        importCustomers(db.connection, records, plan, DuplicateChoice::Skip, kImportTime, progress);
     QCOMPARE(totals.added, 1'000'001);
     QVERIFY2(percents.size() > 50, "progress reported as the rows come in");
     QCOMPARE(percents.last(), 100);

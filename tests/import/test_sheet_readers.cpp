@@ -19,6 +19,7 @@ class TestSheetReaders : public QObject {
 private slots:
     void workbooksFromOtherWriters_data();
     void workbooksFromOtherWriters();
+    void rowsWithoutCellsStillCount();
     void csvInEveryEncoding_data();
     void csvInEveryEncoding();
     void longTextsAndControlCharacters();
@@ -60,6 +61,18 @@ void TestSheetReaders::workbooksFromOtherWriters_data() {
                                   "第一行\n第二行"},
                                  {"小数", "1.5", "0755-1234567", "2024-03-05"},
                              };
+}
+
+// A workbook leaves rows without cells out of the file: they come back as
+// blank rows, so rows keep the numbers the spreadsheet shows.
+void TestSheetReaders::rowsWithoutCellsStillCount() {
+    const Rows rows = readAllRows(ImportSamples::file(QStringLiteral("owners.xlsx")));
+    QCOMPARE(rows.size(), 9);
+    QCOMPARE(rows[0], QStringList({"2025年客户资料"}));
+    QCOMPARE(rows[1], QStringList());
+    QCOMPARE(rows[2].value(0), QStringLiteral("序号"));
+    QCOMPARE(rows[7], QStringList());
+    QCOMPARE(rows[8].value(1), QStringLiteral("嘉兴禾丰农业"));
 }
 
 void TestSheetReaders::workbooksFromOtherWriters() {

@@ -189,3 +189,41 @@ blob[entry:entry + 64] = new_name + b"\0" * (64 - len(new_name))
 blob[entry + 64:entry + 66] = struct.pack("<H", len(new_name))
 with open(path("password.xlsx"), "wb") as f:
     f.write(bytes(blob))
+
+# --- a list as owners keep it: a title row and a blank row above the
+# headings, "手机/电话" and 座机, 地址 and 微信, status words and levels of
+# their own, a blank row among the customers, a column the program does not know ---
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "客户"
+ws["A1"] = "2025年客户资料"
+ws.merge_cells("A1:L1")
+ws.append([])  # openpyxl writes no row here: the reader must still count it
+ws.cell(row=3, column=1)
+headings = ["序号", "公司名称", "联系人", "手机/电话", "座机", "地址", "微信", "客户状态",
+            "客户等级", "备注", "网址", "业务员"]
+for c, text in enumerate(headings, start=1):
+    ws.cell(row=3, column=c, value=text)
+owners = [
+    [1, "杭州明远贸易有限公司", "王芳", "13800000000", "0571-86012345", "杭州市西湖区文三路1号",
+     "wangfang88", "意向客户", "A类", "老客户介绍", "www.mingyuan.example", "小刘"],
+    [2, "宁波海川电子", "李强", None, "0574-87654321", None, None, "已签约", "VIP", None, None, None],
+    [3, "绍兴顺达布业", "赵敏", 13912345678, None, "绍兴柯桥", None, "流失", "B类", "价格太高",
+     None, None],
+    [4, "温州小张五金", "张伟", "138 0000 1111", None, None, "zw_wz", "待回访", "A类", None, None,
+     None],
+    None,
+    [5, "嘉兴禾丰农业", "陈静", "13700000000", None, None, None, "跟进中", "★★★", None, None, None],
+]
+row = 4
+for values in owners:
+    if values is not None:
+        for c, value in enumerate(values, start=1):
+            if value is not None:
+                ws.cell(row=row, column=c, value=value)
+    row += 1
+wb.save(path("owners.xlsx"))
+
+# --- the same customer list twice: one without 联系方式, one with ---
+with open(path("two_a.csv"), "wb") as f:
+    f.write("客户名称,联系人,联系方式,备注\r\nA公司,张三,,\r\nA公司,李四,13900000000\r\n".encode("utf-8"))
