@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ColumnMatching.h"
+#include "IsolatedSheetReader.h"
 #include "RowSpool.h"
 #include "TextRules.h"
 
@@ -169,7 +170,17 @@ SheetScan scanSheet(const QString& path, CustomerIndex& index, const FieldItems&
                     const ImportProgress& progress) {
     SheetScan scan;
     scan.rows = std::make_shared<RowSpool>();
-    auto reader = std::make_unique<SpoolingReader>(openSheet(path), *scan.rows);
+    // While the reader sends nothing (a large workbook's shared strings, say)
+    // the progress window still answers, and its 取消 ends the reader.
+    qint64 rowsSoFar = 0;
+    const ImportProgress counting = [&](qint64 rows, int percent) {
+        rowsSoFar = rows;
+        return !progress || progress(rows, percent);
+    };
+    const ReadingWait waiting = [&](int percent) {
+        return !progress || progress(rowsSoFar, percent);
+    };
+    auto reader = std::make_unique<SpoolingReader>(openSheet(path, waiting), *scan.rows);
     QStringList cells;
     while (scan.firstRows.size() < columns::kHeadingSearchRows + kPreviewRows &&
            reader->nextRow(cells))
@@ -179,7 +190,7 @@ SheetScan scanSheet(const QString& path, CustomerIndex& index, const FieldItems&
     scan.layout = layoutFor(scan, columns::headingRow(scan.firstRows));
 
     scan.rowsPlan = planPass(std::make_unique<PrefixedReader>(scan.firstRows, std::move(reader)),
-                             scan.layout, index, items, progress);
+                             scan.layout, index, items, counting);
     const ImportPlan& plan = scan.rowsPlan.plan;
     const qint64 records = static_cast<qint64>(plan.fates.size()) - plan.counts({}).empty;
     if (records == 0) {
