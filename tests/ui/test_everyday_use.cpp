@@ -2,6 +2,7 @@
 // editing that only ever hits the loaded customer, a status bar that follows
 // every command, the grid's keys and wheel, and the prompt's grey line.
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -282,8 +283,9 @@ private slots:
     }
 
     // Records put back from the recycle bin, one or all (Ctrl+A), are in the
-    // grid and in the count text the moment the bin has put them back.
-    void countFollowsRestoreFromTheBin() {
+    // grid and in the count text the moment the bin has put them back; so
+    // are records imported.
+    void countFollowsTheBinAndAnImport() {
         Window w;
         for (int i = 1; i <= 40; ++i) w.insert(customer(QStringLiteral("客户%1").arg(i)));
         w.click(w.form->control<QPushButton>("Button_Refresh"));
@@ -314,6 +316,19 @@ private slots:
         QCOMPARE(countPanel->text(), QStringLiteral("共40"));
         QCOMPARE(grid->model()->rowCount(), 40);
         QCOMPARE(w.count(), 40);
+
+        // And after an import.
+        const QString sheet = w.dir.file(QStringLiteral("客户.csv"));
+        QFile file(sheet);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("客户名称,联系方式\n新客户一,13800000001\n新客户二,13800000002\n");
+        file.close();
+        ModalScript::queueOpenFile(sheet);
+        ModalScript::queueDialog([](QDialog&) { return int(QDialog::Accepted); });
+        w.form->control<QAction>("ImportAction")->trigger();
+        QCOMPARE(w.count(), 42);
+        QCOMPARE(countPanel->text(), QStringLiteral("共42"));
+        QCOMPARE(grid->model()->rowCount(), 42);
     }
 
     // After 刷新 the boxes show their captions, and 添加 stores "客户类型" as
