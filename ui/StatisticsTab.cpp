@@ -200,14 +200,16 @@ StatisticsTab::StatisticsTab(Query* customerList, QWidget* parent)
     // The statuses are four slices whose names lie beside the pie: a wide,
     // low row. Each bar chart may have eleven bars: they share the taller
     // row, each its full height.
+    // In a small window the bars' names need the height more than the pie.
+    statusChart->setMinimumHeight(110);
     auto* charts = new QGridLayout;
     charts->setSpacing(4);
     charts->addWidget(statusChart, 0, 0, 1, 3);
     charts->addWidget(channelChart, 1, 0);
     charts->addWidget(levelChart, 1, 1);
     charts->addWidget(industryChart, 1, 2);
-    charts->setRowStretch(0, 2);
-    charts->setRowStretch(1, 3);
+    charts->setRowStretch(0, 1);
+    charts->setRowStretch(1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
