@@ -63,17 +63,20 @@ QChart* newChart(const QString& title, qint64 total) {
 QChart* statusPie(const QList<ValueCount>& counts, qint64 total) {
     QChart* chart = newChart(QStringLiteral("跟进状态"), total);
     auto* series = new QPieSeries;
-    series->setPieSize(0.62);
+    series->setPieSize(0.8);
     for (int i = 0; i < counts.size(); ++i) {
         const ValueCount& c = counts[i];
-        if (c.count == 0) continue;  // a slice of nothing would only crowd the labels
+        if (c.count == 0) continue;  // a slice of nothing would only crowd the legend
         QPieSlice* slice = series->append(
             QStringLiteral("%1 %2（%3）").arg(c.label).arg(c.count).arg(share(c.count, total)),
             static_cast<qreal>(c.count));
         slice->setColor(kStatusColours[i % 4]);
-        slice->setLabelVisible(true);
     }
     chart->addSeries(series);
+    // The names in a legend beside the pie: labels at thin neighbouring
+    // slices would cover each other.
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->show();
     return chart;
 }
 

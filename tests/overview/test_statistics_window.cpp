@@ -1,7 +1,8 @@
 // The 客户统计 tab in the main window: the fourth tab, after 关于; a later
 // start gives an older file the indexes it counts with; the shown tab counts
-// the window's own list again after a change command; every bar's name is
-// painted at the window's first size and at 1024×768.
+// the window's own list again after a change command; every name of every
+// chart (bars and statuses) is painted at the window's first size, at
+// 1024×768 and at its smallest.
 #include <QAccessible>
 #include <QBarCategoryAxis>
 #include <QChart>
@@ -10,6 +11,7 @@
 #include <QGraphicsTextItem>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPieSeries>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -64,16 +66,19 @@ struct StartedOn {
     }
 };
 
-// The names of the bars that the chart paints as text where they can be
-// seen, with their places in the view; and the names its axis has.
-struct BarNames {
+// The names of the bars or slices that the chart paints as text where they
+// can be seen, with their places in the view; and the names it has.
+struct ChartNames {
     QStringList names;
     QMap<QString, QRect> painted;
 };
-BarNames barNames(QChartView* view) {
-    BarNames out;
+ChartNames chartNames(QChartView* view) {
+    ChartNames out;
     for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical))
         if (auto* names = qobject_cast<QBarCategoryAxis*>(axis)) out.names = names->categories();
+    for (QAbstractSeries* series : view->chart()->series())
+        if (auto* pie = qobject_cast<QPieSeries*>(series))
+            for (const QPieSlice* slice : pie->slices()) out.names << slice->label();
     for (QGraphicsItem* item : view->scene()->items()) {
         auto* text = dynamic_cast<QGraphicsTextItem*>(item);
         if (!text || !text->isVisible() || !out.names.contains(text->toPlainText())) continue;
@@ -151,11 +156,11 @@ private slots:
     }
 
     // Ten values and the rest in each bar chart, with levels as owners keep
-    // them (A类, C类, 重要, stars): every name is painted, whole, inside its
+    // them (A类, C类, 重要, stars), and three statuses: every name is painted, whole, inside its
     // chart and clear of the others, at the window's first size (its client
     // area 875×535 under the menu), at 1024×768 and at its smallest (where
     // the names are drawn smaller).
-    void everyBarNameIsPainted() {
+    void everyNameOfEveryChartIsPainted() {
         const QStringList levels = {"C类", "A类", "重要", "★★★",   "★",        "★★",
                                     "VIP", "B类", "一般", "★★★★★", "普通客户", "待定"};
         const QStringList channels = {"电话营销",     "搜索引擎", "朋友介绍", "其他来源",
@@ -164,15 +169,15 @@ private slots:
         const QStringList industries = {"互联网",       "金融",     "医院",         "房地产",
                                         "其他",         "餐饮连锁", "教育培训",     "五金建材",
                                         "服装批发零售", "物流",     "汽车维修保养", "农业"};
+        const QStringList statuses = {"跟进中", "已成交", "意向客户"};
         StartedOn s([&](Connection& file) {
             // Value k of each column on 12 - k records: 78 records, and in
             // each chart ten bars and the rest.
             for (int k = 0; k < 12; ++k)
                 for (int n = 0; n < 12 - k; ++n)
-                    file.execSQL(
-                        QStringLiteral("INSERT INTO MyTable(客户名称, 类型, 客户渠道, "
-                                       "级别, 行业类别) VALUES('客户', '跟进中', ?, ?, ?)"),
-                        {channels[k], levels[k], industries[k]});
+                    file.execSQL(QStringLiteral("INSERT INTO MyTable(客户名称, 类型, 客户渠道, "
+                                                "级别, 行业类别) VALUES('客户', ?, ?, ?, ?)"),
+                                 {statuses[k % 3], channels[k], levels[k], industries[k]});
         });
         MainWindow& form = *s.form;
         auto* pages = form.control<QTabWidget>("PageControl1");
@@ -185,15 +190,16 @@ private slots:
         for (const QSize& size : {firstSize, QSize(1024, 768), form.minimumSize()}) {
             form.resize(size);
             QTRY_COMPARE(form.size(), size);
-            for (QChartView* view : {tab->channelChart, tab->levelChart, tab->industryChart}) {
+            for (QChartView* view :
+                 {tab->statusChart, tab->channelChart, tab->levelChart, tab->industryChart}) {
                 const QString where = QStringLiteral("%1 at %2×%3")
                                           .arg(view->accessibleName())
                                           .arg(size.width())
                                           .arg(size.height());
-                QTRY_VERIFY2(barNames(view).painted.size() == 11, qPrintable(where));
-                const BarNames bars = barNames(view);
-
-                QCOMPARE(bars.names.size(), 11);
+                const int shown = view == tab->statusChart ? 3 : 11;
+                QTRY_VERIFY2(chartNames(view).painted.size() == shown, qPrintable(where));
+                const ChartNames bars = chartNames(view);
+                QCOMPARE(bars.names.size(), shown);
                 const QImage image = view->grab().toImage();
                 const QList<QRect> places = bars.painted.values();
                 for (const QString& name : bars.names) {
@@ -207,7 +213,7 @@ private slots:
                                  qPrintable(where));
             }
         }
-        QVERIFY(barNames(tab->levelChart).names.contains(QStringLiteral("★★★")));
+        QVERIFY(chartNames(tab->levelChart).names.contains(QStringLiteral("★★★")));
     }
 };
 
