@@ -8,6 +8,7 @@
 
 #include "CustomerChanges.h"
 #include "CustomerList.h"
+#include "CustomerStatistics.h"
 #include "Dialogs.h"
 #include "MainWindow.h"
 #include "Query.h"
@@ -48,9 +49,7 @@ void MainWindow::tellWhereTheRecordIsListed(const QString& key) {
         customerConnection_
             .execSQLScalar(QStringLiteral("SELECT 类型 FROM MyTable WHERE 序号 = ?"), {key})
             .value_or(QString());
-    const QStringList listed{QStringLiteral("跟进中"), QStringLiteral("未成交"),
-                             QStringLiteral("已成交")};
-    if (listed.contains(stored)) {
+    if (statistics::kStatuses.contains(stored)) {
         // A hint about an earlier record would now mislead: what the panel
         // said before it comes back.
         if (!typeHint_.isEmpty() && panelText(1) == typeHint_) setPanelText(1, beforeTypeHint_);
