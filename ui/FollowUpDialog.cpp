@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "Dialogs.h"
 #include "ErrorHandler.h"
@@ -14,8 +16,7 @@ namespace corvane {
 
 namespace {
 
-// The date box shows this date as an empty box: "no follow-up planned".
-const QDate kNoDate(2000, 1, 1);
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
@@ -57,14 +58,24 @@ FollowUpDialog::FollowUpDialog(Connection& connection, qint64 customerKey,
     textEdit->setTabChangesFocus(true);
     textEdit->setMinimumHeight(fontMetrics().lineSpacing() * 4);
 
-    nextDateEdit = new QDateEdit(this);
+    // A plain box: owners type dates in many forms, and an empty box means
+    // no follow-up planned.
+    nextDateEdit = new QLineEdit(this);
     nextDateEdit->setObjectName(QStringLiteral("FollowUpNextDate"));
     nextDateEdit->setAccessibleName(QStringLiteral("下次跟进"));
-    nextDateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    nextDateEdit->setCalendarPopup(true);
-    nextDateEdit->setMinimumDate(kNoDate);
-    nextDateEdit->setSpecialValueText(QStringLiteral(" "));
-    nextDateEdit->setDate(kNoDate);
+    nextDateEdit->setPlaceholderText(QStringLiteral("例如 2026-12-10"));
+    nextDateEdit->setClearButtonEnabled(true);
+
+    calendarButton = makeButton(QStringLiteral("日历…"), "FollowUpCalendar", this);
+    calendarPopup_ = new QMenu(this);
+    calendarPopup_->setObjectName(QStringLiteral("FollowUpCalendarPopup"));
+    calendar = new QCalendarWidget(calendarPopup_);
+    calendar->setObjectName(QStringLiteral("FollowUpCalendarView"));
+    calendar->setAccessibleName(QStringLiteral("下次跟进日历"));
+    calendar->setGridVisible(true);
+    auto* calendarItem = new QWidgetAction(calendarPopup_);
+    calendarItem->setDefaultWidget(calendar);
+    calendarPopup_->addAction(calendarItem);
 
     tomorrowButton = makeButton(QStringLiteral("明天"), "FollowUpTomorrow", this);
     weekButton = makeButton(QStringLiteral("一周后"), "FollowUpNextWeek", this);
@@ -76,6 +87,7 @@ FollowUpDialog::FollowUpDialog(Connection& connection, qint64 customerKey,
 
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(nextDateEdit, 1);
+    dateRow->addWidget(calendarButton);
     for (QPushButton* b : {tomorrowButton, weekButton, monthButton, clearDateButton})
         dateRow->addWidget(b);
 
@@ -102,7 +114,21 @@ FollowUpDialog::FollowUpDialog(Connection& connection, qint64 customerKey,
     connect(saveButton, &QPushButton::clicked, this, [this] { guarded([this] { save(); }); });
     connect(deleteButton, &QPushButton::clicked, this,
             [this] { guarded([this] { deleteSelected(); }); });
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(closeButton, &QPushButton::clicked, this, &FollowUpDialog::reject);
+    connect(calendarButton, &QPushButton::clicked, this, &FollowUpDialog::openCalendar);
+    const auto pick = [this](QDate date) {
+        setNextDate(date);
+        calendarPopup_->close();
+        nextDateEdit->setFocus();
+    };
+    connect(calendar, &QCalendarWidget::clicked, this, pick);
+    connect(calendar, &QCalendarWidget::activated, this, pick);
+    // A date typed in another form is shown as it is stored once the box is
+    // left; a text that is no date stays for the user to mend.
+    connect(nextDateEdit, &QLineEdit::editingFinished, this, [this] {
+        const QDate date = nextDate();
+        if (date.isValid()) setNextDate(date);
+    });
 
     resize(fontMetrics().averageCharWidth() * 90, fontMetrics().lineSpacing() * 28);
     loadHistory();
@@ -110,12 +136,37 @@ FollowUpDialog::FollowUpDialog(Connection& connection, qint64 customerKey,
 }
 
 QDate FollowUpDialog::nextDate() const {
-    const QDate date = nextDateEdit->date();
-    return date == kNoDate ? QDate() : date;
+    return followups::dateFromText(nextDateEdit->text(), QDate::currentDate());
 }
 
 void FollowUpDialog::setNextDate(const QDate& date) {
-    nextDateEdit->setDate(date.isValid() ? date : kNoDate);
+    nextDateEdit->setText(date.isValid() ? date.toString(kDateFormat) : QString());
+}
+
+QString FollowUpDialog::invalidDateText() {
+    return QStringLiteral("请输入有效的日期，例如 2026-12-10");
+}
+
+void FollowUpDialog::openCalendar() {
+    const QDate typed = nextDate();
+    const QDate shown = typed.isValid() ? typed : QDate::currentDate();
+    calendar->setSelectedDate(shown);
+    calendar->setCurrentPage(shown.year(), shown.month());
+    calendarPopup_->popup(calendarButton->mapToGlobal(QPoint(0, calendarButton->height())));
+    calendar->setFocus();
+}
+
+void FollowUpDialog::reject() {
+    if (!textEdit->toPlainText().trimmed().isEmpty()) {
+        const QMessageBox::StandardButton answer =
+            messageBox(this, QStringLiteral("放弃未保存的跟进内容？"), QStringLiteral("信息提示"),
+                       BoxIcon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            textEdit->setFocus();
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 void FollowUpDialog::setDateFromToday(int days, int months) {
@@ -129,7 +180,16 @@ void FollowUpDialog::save() {
         textEdit->setFocus();
         return;
     }
-    followups::add(connection_, customerKey_, wayBox->currentText(), text, nextDate());
+    // Never an entry without the date the user typed: a text that is no date
+    // is refused, and nothing is written.
+    const QDate date = nextDate();
+    if (!date.isValid() && !nextDateEdit->text().trimmed().isEmpty()) {
+        showMessage(invalidDateText());
+        nextDateEdit->setFocus();
+        nextDateEdit->selectAll();
+        return;
+    }
+    followups::add(connection_, customerKey_, wayBox->currentText(), text, date);
     textEdit->clear();
     setNextDate(QDate());
     loadHistory();

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDate>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+
+class QMenu;
 
 namespace corvane {
 
@@ -13,22 +17,30 @@ class Connection;
 
 // "跟进记录 - <客户名称>": one customer's contact history, newest first, and a
 // form below it to write the next entry. Each 保存 writes at once and the
-// dialog stays open for the next one; 关闭 closes it.
+// dialog stays open for the next one; 关闭 closes it, after asking when 内容
+// holds text not yet saved. 下次跟进 takes a date typed in any usual form
+// (followups::dateFromText) or picked from the calendar.
 class FollowUpDialog : public QDialog {
     Q_OBJECT
 public:
     FollowUpDialog(Connection& connection, qint64 customerKey, const QString& customerName,
                    QWidget* parent = nullptr);
 
-    // 下次跟进 as chosen; invalid when none is set.
+    // 下次跟进 as typed or chosen; invalid when the box is empty or holds no
+    // date.
     QDate nextDate() const;
     void setNextDate(const QDate& date);
+
+    // The message for a 下次跟进 that is not a date.
+    static QString invalidDateText();
 
     // The controls (tests drive them as the user would).
     QTableWidget* historyTable = nullptr;
     QComboBox* wayBox = nullptr;
     QPlainTextEdit* textEdit = nullptr;
-    QDateEdit* nextDateEdit = nullptr;
+    QLineEdit* nextDateEdit = nullptr;
+    QPushButton* calendarButton = nullptr;
+    QCalendarWidget* calendar = nullptr;  // in its pop-up, shown by calendarButton
     QPushButton* tomorrowButton = nullptr;
     QPushButton* weekButton = nullptr;
     QPushButton* monthButton = nullptr;
@@ -42,6 +54,11 @@ public slots:
     void save();
     // Deletes the selected history entry after asking.
     void deleteSelected();
+    // Opens the calendar on the typed date's month, else on today's.
+    void openCalendar();
+    // 关闭, Escape and the window's close button: unsaved 内容 is given up
+    // only when the user says so.
+    void reject() override;
 
 private:
     void loadHistory();
@@ -49,6 +66,7 @@ private:
 
     Connection& connection_;
     qint64 customerKey_;
+    QMenu* calendarPopup_ = nullptr;
 };
 
 }  // namespace corvane

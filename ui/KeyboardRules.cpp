@@ -2,7 +2,8 @@
 // there is one (or the focused button); every key that yields a character in
 // the search box makes 查询 the default button; the grid loads its row on Enter
 // or Space, opens its pop-up menu from the keyboard, and moves its current row
-// with the mouse wheel; F5 refreshes and Ctrl+F goes to the search box.
+// with the mouse wheel, and Delete deletes its current row as 删除选中信息
+// does; F5 refreshes and Ctrl+F goes to the filter box.
 #include <QComboBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -65,10 +66,13 @@ void MainWindow::installKeyboardRules() {
     auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(refreshKey, &QShortcut::activated, this,
             [this] { guarded([this] { refreshList(); }); });
+    // Ctrl+F finds as users expect it to: any part of any field, and pinyin,
+    // which is the filter box (查询 matches whole fields only).
     auto* findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(findKey, &QShortcut::activated, this, [this] {
-        searchBox_->setFocus(Qt::ShortcutFocusReason);
-        searchBox_->lineEdit()->selectAll();
+        if (pages_->currentWidget() != customersPage_) pages_->setCurrentWidget(customersPage_);
+        filterBox_->setFocus(Qt::ShortcutFocusReason);
+        filterBox_->selectAll();
     });
 }
 
@@ -80,10 +84,15 @@ void MainWindow::openGridMenuAtCurrentRow() {
 }
 
 // Keys on the grid: Enter or Space loads the current row as a click does; the
-// menu keys open the pop-up menu at the current row.
+// menu keys open the pop-up menu at the current row; Delete runs the menu's
+// 删除选中信息 on the current row.
 bool MainWindow::handleGridKey(QKeyEvent* key) {
     if (isMenuKey(key)) {
         openGridMenuAtCurrentRow();
+        return true;
+    }
+    if (key->key() == Qt::Key_Delete && isPlainKey(key)) {
+        if (customerList_->recNo() >= 0) deleteSelectedAction_->trigger();
         return true;
     }
     if ((isEnterKey(key) || key->key() == Qt::Key_Space) && isPlainKey(key)) {

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 
 #include "CustomerFilter.h"
 #include "CustomerListModel.h"
@@ -91,7 +92,17 @@ void MainWindow::setControlText(QWidget* control, const QString& text) {
 }
 
 void MainWindow::setPanelText(int index, const QString& text) {
-    if (index >= 0 && index < 3) panels_[index]->setText(text);
+    if (index < 0 || index >= 3) return;
+    QLabel* panel = panels_[index];
+    panel->setText(text);
+    if (index != 1) return;
+    // Panel 1 grows for a long notice, as far as the clock leaves room.
+    const QFontMetrics metrics = panel->fontMetrics();
+    const int frame = panel->width() - panel->contentsRect().width();
+    const int needed = metrics.horizontalAdvance(text) + frame + 2 * panel->margin() + 4;
+    const int clock = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + frame + 24;
+    const int room = statusBar_->width() - panels_[0]->width() - clock;
+    panel->setFixedWidth(std::max(kNoticePanelWidth, std::min(needed, room)));
 }
 
 QString MainWindow::panelText(int index) const {

@@ -103,7 +103,8 @@ public:
     // Sets the same texts; a drop-down box keeps its item list.
     void setControlText(QWidget* control, const QString& text);
 
-    // Status panels 0 to 2.
+    // Status panels 0 to 2. Panel 1 widens for a notice longer than its
+    // usual width, so that it is read whole.
     void setPanelText(int index, const QString& text);
     QString panelText(int index) const;
 
@@ -210,6 +211,9 @@ protected:
     void refreshAfterChange(const Query::ChangeNote& note = {});
     // After a log-in: panel 1 says how many customers are due today, if any.
     void showDueNotice();
+    // After 添加 or 编辑 of the record `key`: when its stored 类型 is none of
+    // the three statuses, panel 1 says that only 全部客户 lists it.
+    void tellWhereTheRecordIsListed(const QString& key);
     // The record the editing panel holds: its 序号 and edit time.
     void setLoadedRecord(const QString& key, const QString& editTime);
     QString updatePageAddress() const;
@@ -226,6 +230,9 @@ protected:
     void saveWindowLayout();
 
 private:
+    // Status panel 1's width unless a longer notice widens it.
+    static constexpr int kNoticePanelWidth = 300;
+
     // Layout (MainWindowLayout.cpp).
     void buildWindowFrame();
     void buildEditingPanel();
@@ -342,6 +349,9 @@ private:
     QString siteHost_;
     QString contactLink_;
     SafetyCommands* safety_ = nullptr;
+
+    QString typeHint_;        // the 类型 hint panel 1 shows, if any
+    QString beforeTypeHint_;  // what panel 1 said before it
 
     QPointer<QPushButton> defaultButton_;
     int wheelAngle_ = 0;  // wheel turn not yet worth a whole row

@@ -23,6 +23,7 @@
 #include <iterator>
 
 #include "AccessibleComboBox.h"
+#include "CustomerList.h"
 #include "CustomerListModel.h"
 #include "Error.h"
 #include "ErrorHandler.h"
@@ -264,7 +265,8 @@ void MainWindow::buildStatusBar() {
     statusBar_->setObjectName(QStringLiteral("StatusBar1"));
     statusBar_->setFixedHeight(kStatusBarHeight);
     statusBar_->setSizeGripEnabled(true);
-    const int widths[3] = {200, 300, 0};  // the last panel reaches the right edge
+    // The last panel reaches the right edge.
+    const int widths[3] = {200, kNoticePanelWidth, 0};
     for (int i = 0; i < 3; ++i) {
         auto* panel = new QLabel(statusBar_);
         panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
@@ -299,7 +301,8 @@ void MainWindow::buildMenus() {
     dueTodayAction_ = addMenuItem(toolsMenu_, "DueToday", QStringLiteral("今日待跟进"));
 
     importMenu_ = addMenu(mainMenu_, "ImportMenu", QStringLiteral("导入"));
-    importAction_ = addMenuItem(importMenu_, "ImportAction", QStringLiteral("从 Excel 或 CSV 导入…"));
+    importAction_ =
+        addMenuItem(importMenu_, "ImportAction", QStringLiteral("从 Excel 或 CSV 导入…"));
 
     exportMenu_ = addMenu(mainMenu_, "N16", QStringLiteral("导出"));
     exportAction_ = addMenuItem(exportMenu_, "Excel1", QStringLiteral("导出Excel"));
@@ -337,6 +340,12 @@ void MainWindow::buildComponents() {
     // comes once, through the default handler.
     connect(customerList_, &Query::rowsUnreadable, this, [](const QString& message) {
         reportException(std::make_exception_ptr(StoreError(message)));
+    });
+    // The count text follows every new set of rows, whoever brought it (a
+    // listing, a refresh after a change, the recycle bin, an import or a
+    // restore): panel 0 and the grid never disagree.
+    connect(customerList_, &Query::listReset, this, [this] {
+        if (customerList_->isOpen()) setPanelText(0, countText(customerList_->recordCount()));
     });
     adminModel_ = new CustomerListModel(adminList_, this);
     adminModel_->setObjectName(QStringLiteral("DataSource2admin"));

@@ -1,11 +1,14 @@
 // 添加, 编辑, 删除选中信息 and 删除数据库所有信息: one statement each, then the
 // customer list is refreshed and the count text follows it. Add, edit and
 // delete put the one changed key in place, which gives the refresh's rows
-// without running the listing again.
+// without running the listing again. A record added or edited with a 类型
+// that no status listing selects is listed under 全部客户 only, and status
+// panel 1 says so.
 #include <QDateTime>
 
 #include "CustomerChanges.h"
 #include "CustomerList.h"
+#include "CustomerStatistics.h"
 #include "Dialogs.h"
 #include "MainWindow.h"
 #include "Query.h"
@@ -20,6 +23,13 @@ QString editTime() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// What status panel 1 says about a record stored with a 类型 that none of the
+// three status listings selects.
+QString unlistedTypeHint(const QString& storedType) {
+    return QStringLiteral("类型“%1”不是 跟进中、未成交 或 已成交：此客户只在全部客户中列出")
+        .arg(storedType);
+}
+
 }  // namespace
 
 void MainWindow::refreshAfterChange(const Query::ChangeNote& note) {
@@ -31,6 +41,24 @@ void MainWindow::refreshAfterChange(const Query::ChangeNote& note) {
     } else {
         listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
     }
+}
+
+void MainWindow::tellWhereTheRecordIsListed(const QString& key) {
+    // The 类型 as the file holds it, which is what the listings compare.
+    const QString stored =
+        customerConnection_
+            .execSQLScalar(QStringLiteral("SELECT 类型 FROM MyTable WHERE 序号 = ?"), {key})
+            .value_or(QString());
+    if (statistics::kStatuses.contains(stored)) {
+        // A hint about an earlier record would now mislead: what the panel
+        // said before it comes back.
+        if (!typeHint_.isEmpty() && panelText(1) == typeHint_) setPanelText(1, beforeTypeHint_);
+        typeHint_.clear();
+        return;
+    }
+    if (typeHint_.isEmpty() || panelText(1) != typeHint_) beforeTypeHint_ = panelText(1);
+    typeHint_ = unlistedTypeHint(stored);
+    setPanelText(1, typeHint_);
 }
 
 void MainWindow::setLoadedRecord(const QString& key, const QString& editTime) {
@@ -57,8 +85,10 @@ void MainWindow::addCustomer() {
     customerConnection_.execSQL(customerchanges::kInsert, values);
     // The new record becomes the loaded one, so that 编辑 right after it
     // changes this record and not the one loaded before.
-    setLoadedRecord(QString::number(customerConnection_.lastInsertRowId()), stamp);
+    const QString key = QString::number(customerConnection_.lastInsertRowId());
+    setLoadedRecord(key, stamp);
     refreshAfterChange(note);
+    tellWhereTheRecordIsListed(key);
 }
 
 void MainWindow::editCustomer() {
@@ -81,6 +111,7 @@ void MainWindow::editCustomer() {
     }
     setControlText(editTimeEdit_, stamp);
     refreshAfterChange(note);
+    tellWhereTheRecordIsListed(controlText(recordIdEdit_));
 }
 
 void MainWindow::deleteSelectedCustomer() {

@@ -8,9 +8,11 @@
 #include <QGridLayout>
 #include <QHorizontalBarSeries>
 #include <QPieSeries>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <limits>
 
 #include "Connection.h"
 #include "ErrorHandler.h"
@@ -25,6 +27,12 @@ namespace {
 const QColor kBarColour(0x24, 0x58, 0xa6);
 const QColor kStatusColours[] = {QColor(0x24, 0x58, 0xa6), QColor(0xd9, 0x8b, 0x2b),
                                  QColor(0x2e, 0x8b, 0x57), QColor(0x8a, 0x96, 0xa8)};
+
+// The sizes of the bars' names: the usual one, and the least still read
+// comfortably. The margin is the text item's own around a name.
+constexpr int kLargestNamePixels = 12;
+constexpr int kSmallestNamePixels = 8;
+constexpr qreal kNameMargin = 1;
 
 QString share(qint64 count, qint64 total) {
     return QStringLiteral("%1%").arg(total > 0 ? 100.0 * count / total : 0.0, 0, 'f', 1);
@@ -55,17 +63,20 @@ QChart* newChart(const QString& title, qint64 total) {
 QChart* statusPie(const QList<ValueCount>& counts, qint64 total) {
     QChart* chart = newChart(QStringLiteral("跟进状态"), total);
     auto* series = new QPieSeries;
-    series->setPieSize(0.62);
+    series->setPieSize(0.8);
     for (int i = 0; i < counts.size(); ++i) {
         const ValueCount& c = counts[i];
-        if (c.count == 0) continue;  // a slice of nothing would only crowd the labels
+        if (c.count == 0) continue;  // a slice of nothing would only crowd the legend
         QPieSlice* slice = series->append(
             QStringLiteral("%1 %2（%3）").arg(c.label).arg(c.count).arg(share(c.count, total)),
             static_cast<qreal>(c.count));
         slice->setColor(kStatusColours[i % 4]);
-        slice->setLabelVisible(true);
     }
     chart->addSeries(series);
+    // The names in a legend beside the pie: labels at thin neighbouring
+    // slices would cover each other.
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->show();
     return chart;
 }
 
@@ -76,6 +87,37 @@ QString shortName(const QString& label, const QStringList& taken) {
     QString name = label.size() > kMaxChars ? label.left(kMaxChars - 1) + u'…' : label;
     while (taken.contains(name)) name += QChar(0x200B);  // zero-width space
     return name;
+}
+
+// The height a bar's name takes as the axis draws it: its line (fallback
+// fonts for ★ and the like included) and the text item's margins.
+qreal nameHeight(const QFont& font, const QString& name) {
+    QTextLayout layout(name, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(std::numeric_limits<qreal>::max() / 4);
+    const qreal height = line.isValid() ? line.height() : QFontMetricsF(font).height();
+    layout.endLayout();
+    return height + 2 * kNameMargin;
+}
+
+// The largest size, up to the usual one, at which every name fits its bar's
+// share of the height, so that the axis hides none.
+void fitNames(QBarCategoryAxis* names, qreal plotHeight) {
+    const QStringList categories = names->categories();
+    if (categories.isEmpty() || plotHeight <= 0) return;
+    const qreal room = plotHeight / categories.size();
+    QFont font = names->labelsFont();
+    int size = kLargestNamePixels;
+    for (; size > kSmallestNamePixels; --size) {
+        font.setPixelSize(size);
+        qreal tallest = 0;
+        for (const QString& name : categories) tallest = std::max(tallest, nameHeight(font, name));
+        if (tallest <= room) break;
+    }
+    if (names->labelsFont().pixelSize() == size) return;
+    font.setPixelSize(size);
+    names->setLabelsFont(font);
 }
 
 // Horizontal bars, largest on top, each with its count at its end.
@@ -101,14 +143,16 @@ QChart* valueBars(const QString& title, const QList<ValueCount>& counts, qint64 
 
     auto* names = new QBarCategoryAxis;
     names->append(categories);
-    // Eleven names must fit the chart's height at the window's first size,
-    // or the axis shortens them to "…".
-    QFont small = names->labelsFont();
-    small.setPixelSize(categories.size() > 6 ? 11 : 12);
-    names->setLabelsFont(small);
+    QFont font = names->labelsFont();
+    font.setPixelSize(kLargestNamePixels);
+    names->setLabelsFont(font);
     names->setGridLineVisible(false);
     names->setTruncateLabels(false);  // it shortens even names that fit; shortName() does
     series->setLabelsPrecision(12);
+    // The axis hides a name that would overlap its neighbour: the names'
+    // size follows the room each bar gets, whatever the window's size.
+    QObject::connect(chart, &QChart::plotAreaChanged, names,
+                     [names](const QRectF& plot) { fitNames(names, plot.height()); });
     chart->addAxis(names, Qt::AlignLeft);
     series->attachAxis(names);
     auto* values = new QValueAxis;
@@ -156,15 +200,19 @@ StatisticsTab::StatisticsTab(Query* customerList, QWidget* parent)
     levelChart = newChartView(QStringLiteral("按客户级别统计的客户"), this);
     industryChart = newChartView(QStringLiteral("按行业类别统计的客户"), this);
 
+    // The statuses are four slices whose names lie beside the pie: a wide,
+    // low row. Each bar chart may have eleven bars: they share the taller
+    // row, each its full height.
+    // In a small window the bars' names need the height more than the pie.
+    statusChart->setMinimumHeight(110);
     auto* charts = new QGridLayout;
     charts->setSpacing(4);
-    // Channels and industries may have eleven bars: they get the taller row.
-    charts->addWidget(statusChart, 0, 0);
-    charts->addWidget(levelChart, 0, 1);
+    charts->addWidget(statusChart, 0, 0, 1, 3);
     charts->addWidget(channelChart, 1, 0);
-    charts->addWidget(industryChart, 1, 1);
-    charts->setRowStretch(0, 2);
-    charts->setRowStretch(1, 3);
+    charts->addWidget(levelChart, 1, 1);
+    charts->addWidget(industryChart, 1, 2);
+    charts->setRowStretch(0, 1);
+    charts->setRowStretch(1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);

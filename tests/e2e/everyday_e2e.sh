@@ -1,8 +1,9 @@
 # Everyday use of the real program, driven from the keyboard as a user does:
 # after 添加, 编辑 changes the customer just added and not the one loaded
 # before; after 刷新 (F5), 编辑 changes nobody and says so; 导出Excel writes
-# every listed record (read back with python3-xlrd); the program takes no Qt
-# options from its command line. The database file is checked after each step.
+# every listed record (read back with python3-xlrd); Delete on a grid row
+# moves it into the recycle bin; the program takes no Qt options from its
+# command line. The database file is checked after each step.
 source "$(dirname "$0")/e2e_lib.sh" "$1"
 
 rows() { sql "SELECT 序号, 客户名称 FROM MyTable ORDER BY 序号;"; }
@@ -72,6 +73,15 @@ print("|".join(sheet.cell_value(r, 1) for r in range(sheet.nrows)))
 EOF
 )
 [ "$names" = "客户名称|Bravo Corp|Alpha Co" ] || fail "the workbook holds: $names"
+
+step "Delete on the grid's current row moves that customer into the recycle bin"
+log_in "$INITIAL"
+repeat_key "$TO_GRID" Tab
+keys Down Delete # the second row, Alpha Co
+quit_and_wait
+expect_rows "2|Bravo Corp" "Delete on the grid did not delete the current row"
+[ "$(sql "SELECT 序号 || '|' || 客户名称 FROM MyTable_RecycleBin;")" = "1|Alpha Co" ] ||
+    fail "the deleted customer is not in the recycle bin"
 
 step "Qt's own options on the command line are not honoured"
 "$APPDIR/corvane" -platform offscreen >"$WORK/app.log" 2>&1 &

@@ -46,16 +46,12 @@ tools_item 4
 dialog=$(window "跟进记录 - Acme")
 focus "$dialog"
 type_text "called, wants a quote" # 内容 has the focus; 方式 stays 电话
-# The empty date box takes no typing: 明天 fills it first, reached backwards
-# from 内容 past 方式, the history, 关闭, 保存, 不设, 一月后 and 一周后. shift+Tab
-# then comes back on its day, two more on its year, and today is typed over
-# it (a full section moves on to the next). Five Tabs go on to 保存 past 明天,
-# 一周后, 一月后 and 不设 (删除 is off while the history is empty).
-repeat_key 8 shift+Tab
-keys space
-repeat_key 3 shift+Tab
-type_text "${TODAY:0:4}${TODAY:5:2}${TODAY:8:2}"
-repeat_key 5 Tab
+# Tab goes on to 下次跟进, where today is typed as owners often write it, with
+# slashes. Six Tabs go on to 保存 past 日历…, 明天, 一周后, 一月后 and 不设
+# (删除 is off while the history is empty).
+keys Tab
+type_text "${TODAY:0:4}/${TODAY:5:2}/${TODAY:8:2}"
+repeat_key 6 Tab
 keys space
 keys Escape # 关闭
 quit_and_wait

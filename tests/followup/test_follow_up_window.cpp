@@ -1,10 +1,13 @@
 // Follow-ups in the window: the dialog from 工具 and from a double click, its
-// refusal of an empty 内容, the quick dates, deleting an entry after the
+// refusal of an empty 内容, the quick dates, dates typed in every usual form,
+// the calendar, closing with unsaved text, deleting an entry after the
 // question; 今日待跟进 in the grid; the notice after a log-in; and the
 // follow-ups leaving with the customers they belong to.
+#include <QAbstractItemView>
 #include <QAction>
-#include <QDateEdit>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include "AdminPassword.h"
 #include "Database.h"
@@ -47,6 +50,30 @@ QStringList historyRow(const FollowUpDialog& dialog, int row) {
     return texts;
 }
 
+// The 下次跟进 of the entries of the customer, oldest first.
+QStringList storedDates(Connection& connection, qint64 customer) {
+    QStringList dates;
+    Statement s(connection,
+                QStringLiteral("SELECT 下次跟进 FROM MyTable_FollowUp WHERE 客户序号 = ? "
+                               "ORDER BY 序号"));
+    s.bindInt64(1, customer);
+    while (s.step()) dates << s.text(0);
+    return dates;
+}
+
+// Opens the follow-ups of the window's first row with `act` standing in for
+// the user in the shown dialog.
+void withFollowUpDialog(test::Window& w, const std::function<void(FollowUpDialog&)>& act) {
+    ModalScript::queueDialog([&](QDialog& d) {
+        auto& dialog = static_cast<FollowUpDialog&>(d);
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog)) return int(QDialog::Rejected);
+        act(dialog);
+        return dialog.isVisible() ? int(QDialog::Accepted) : dialog.result();
+    });
+    w.form->control<QAction>("FollowUps")->trigger();
+}
+
 }  // namespace
 
 class TestFollowUpWindow : public test::ScriptedTest {
@@ -80,7 +107,7 @@ private slots:
                          QStringList({"电话", "微信", "拜访", "邮件", "其他"}));
                 QCOMPARE(dialog.wayBox->currentText(), QStringLiteral("电话"));
                 QCOMPARE(dialog.nextDateEdit->text().trimmed(), QString());
-                QVERIFY(dialog.nextDateEdit->calendarPopup());
+                QVERIFY(dialog.calendarButton->isVisible());
 
                 // Blanks only are no content: refused, nothing stored.
                 test::Window::commit(dialog.textEdit, QStringLiteral("  \n "));
@@ -145,6 +172,143 @@ private slots:
         QCOMPARE(followUpCount(db, QStringLiteral("跟进时间 LIKE '") + dateText(today) +
                                        QStringLiteral(" __:__:__'")),
                  2);
+    }
+
+    // A date typed into 下次跟进 is stored whatever usual form it was typed
+    // in; a text that is no date is refused with nothing written, and the
+    // date then typed right is the one stored.
+    void typedDatesAreKept() {
+        test::Window w;
+        const qint64 key = insertCustomer(w, QStringLiteral("客户甲"));
+        w.form->refreshList();
+        w.clickCell(0, 1);
+        Connection& db = w.form->customerConnection();
+        const QString thisYear = QString::number(QDate::currentDate().year());
+        struct Typed {
+            QString text;
+            bool keys;  // typed on the keyboard, else committed by the input method
+            QString stored;
+        };
+        const QList<Typed> forms = {
+            {"2026-12-10", true, "2026-12-10"},    {"2026/12/10", true, "2026-12-10"},
+            {"2026.12.10", true, "2026-12-10"},    {"20261210", true, "2026-12-10"},
+            {"12-10", true, thisYear + "-12-10"},  {"3/5", true, thisYear + "-03-05"},
+            {"2027年1月8日", false, "2027-01-08"}, {"", true, ""},
+        };
+        withFollowUpDialog(w, [&](FollowUpDialog& dialog) {
+            for (const Typed& form : forms) {
+                test::Window::commit(dialog.textEdit, QStringLiteral("约了") + form.text);
+                dialog.nextDateEdit->clear();
+                if (form.keys)
+                    QTest::keyClicks(dialog.nextDateEdit, form.text);
+                else
+                    test::Window::commit(dialog.nextDateEdit, form.text);
+                QCOMPARE(dialog.nextDateEdit->text(), form.text);
+                w.click(dialog.saveButton);
+                QCOMPARE(dialog.textEdit->toPlainText(), QString());
+            }
+
+            // Not a date: refused, nothing written, the texts stay to be mended.
+            for (const QString& wrong : {QStringLiteral("2026-13-01"), QStringLiteral("12/32")}) {
+                test::Window::commit(dialog.textEdit, QStringLiteral("报价"));
+                dialog.nextDateEdit->clear();
+                QTest::keyClicks(dialog.nextDateEdit, wrong);
+                w.click(dialog.saveButton);
+                QCOMPARE(ModalScript::boxes().last().text,
+                         QStringLiteral("请输入有效的日期，例如 2026-12-10"));
+                QCOMPARE(dialog.textEdit->toPlainText(), QStringLiteral("报价"));
+                QCOMPARE(dialog.nextDateEdit->text(), wrong);
+                dialog.textEdit->clear();
+            }
+            QCOMPARE(ModalScript::boxes().size(), 2);
+            test::Window::commit(dialog.nextDateEdit, QStringLiteral("下周二"));
+            test::Window::commit(dialog.textEdit, QStringLiteral("报价"));
+            w.click(dialog.saveButton);
+            QCOMPARE(ModalScript::boxes().size(), 3);
+            dialog.nextDateEdit->clear();
+            QTest::keyClicks(dialog.nextDateEdit, QStringLiteral("2026-12-31"));
+            w.click(dialog.saveButton);
+            QCOMPARE(historyRow(dialog, 0).mid(2), QStringList({"报价", "2026-12-31"}));
+        });
+        QStringList expected;
+        for (const Typed& form : forms) expected << form.stored;
+        expected << QStringLiteral("2026-12-31");
+        QCOMPARE(storedDates(db, key), expected);
+    }
+
+    // The calendar opens on today's month when nothing is typed, on the typed
+    // date's otherwise; Enter in it takes the day, Escape leaves the box as
+    // it was.
+    void calendarOpensOnTodaysMonth() {
+        test::Window w;
+        insertCustomer(w, QStringLiteral("客户甲"));
+        w.form->refreshList();
+        w.clickCell(0, 1);
+        const QDate today = QDate::currentDate();
+        withFollowUpDialog(w, [&](FollowUpDialog& dialog) {
+            const auto shownMonth = [&] {
+                auto* month = dialog.calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+                auto* year = dialog.calendar->findChild<QToolButton*>("qt_calendar_yearbutton");
+                return month->text() + u' ' + year->text();
+            };
+            const auto monthText = [&](const QDate& date) {
+                return dialog.calendar->locale().standaloneMonthName(date.month()) + u' ' +
+                       QString::number(date.year());
+            };
+            w.click(dialog.calendarButton);
+            QTRY_VERIFY(dialog.calendar->isVisible());
+            QCOMPARE(shownMonth(), monthText(today));
+            QTest::keyClick(dialog.calendar->findChild<QAbstractItemView*>(), Qt::Key_Return);
+            QTRY_VERIFY(!dialog.calendar->isVisible());
+            QCOMPARE(dialog.nextDateEdit->text(), dateText(today));
+
+            dialog.nextDateEdit->clear();
+            QTest::keyClicks(dialog.nextDateEdit, QStringLiteral("2027.3.5"));
+            w.click(dialog.calendarButton);
+            QTRY_VERIFY(dialog.calendar->isVisible());
+            QCOMPARE(shownMonth(), monthText(QDate(2027, 3, 5)));
+            QTest::keyClick(dialog.findChild<QMenu*>("FollowUpCalendarPopup"), Qt::Key_Escape);
+            QTRY_VERIFY(!dialog.calendar->isVisible());
+            // Left for the calendar, the box shows the date as it is stored.
+            QCOMPARE(dialog.nextDateEdit->text(), QStringLiteral("2027-03-05"));
+        });
+        QVERIFY(ModalScript::boxes().isEmpty());
+    }
+
+    // 关闭 (or Escape) with 内容 not yet saved asks first: 否 keeps the dialog
+    // and the text, 是 closes it and writes nothing.
+    void closingWithUnsavedTextAsks() {
+        test::Window w;
+        insertCustomer(w, QStringLiteral("客户甲"));
+        w.form->refreshList();
+        w.clickCell(0, 1);
+        withFollowUpDialog(w, [&](FollowUpDialog& dialog) {
+            test::Window::commit(dialog.textEdit, QStringLiteral("还没写完"));
+            ModalScript::queueButton(QMessageBox::No);
+            QTest::keyClick(dialog.textEdit, Qt::Key_Escape);
+            QVERIFY(dialog.isVisible());
+            ModalScript::queueButton(QMessageBox::No);
+            w.click(dialog.closeButton);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(dialog.textEdit->toPlainText(), QStringLiteral("还没写完"));
+            ModalScript::queueButton(QMessageBox::Yes);
+            w.click(dialog.closeButton);
+            QVERIFY(!dialog.isVisible());
+        });
+        QCOMPARE(ModalScript::boxes().size(), 3);
+        for (const ModalScript::Box& box : ModalScript::boxes()) {
+            QCOMPARE(box.text, QStringLiteral("放弃未保存的跟进内容？"));
+            QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(box.icon, BoxIcon::Question);
+        }
+        QCOMPARE(followUpCount(w.form->customerConnection()), 0);
+
+        // Nothing unsaved: 关闭 closes without a question.
+        withFollowUpDialog(w, [&](FollowUpDialog& dialog) {
+            w.click(dialog.closeButton);
+            QVERIFY(!dialog.isVisible());
+        });
+        QCOMPARE(ModalScript::boxes().size(), 3);
     }
 
     void doubleClickOpensTheRowsCustomer() {

@@ -226,6 +226,42 @@ private slots:
         followups::ensureTable(c);
         QCOMPARE(followups::dueCount(c, kToday), 1);
     }
+
+    // Dates as owners type them; texts that are no date are refused rather
+    // than read as some other day.
+    void datesAsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        const QDate d(2026, 12, 10);
+        QTest::newRow("dashes") << "2026-12-10" << d;
+        QTest::newRow("slashes") << "2026/12/10" << d;
+        QTest::newRow("dots") << "2026.12.10" << d;
+        QTest::newRow("digits only") << "20261210" << d;
+        QTest::newRow("one-digit month and day") << "2027-3-5" << QDate(2027, 3, 5);
+        QTest::newRow("blanks around") << "  2026-12-10 " << d;
+        QTest::newRow("month and day") << "12-10" << d;
+        QTest::newRow("month/day") << "3/5" << QDate(2026, 3, 5);
+        QTest::newRow("month.day") << "12.10" << d;
+        QTest::newRow("Chinese") << "2026年12月10日" << d;
+        QTest::newRow("Chinese month and day") << "12月10号" << d;
+        QTest::newRow("full-width") << "２０２６－１２－１０" << d;
+        QTest::newRow("leap day") << "2028-02-29" << QDate(2028, 2, 29);
+        // Not dates.
+        QTest::newRow("empty") << "" << QDate();
+        QTest::newRow("words") << "下周" << QDate();
+        QTest::newRow("no such day") << "2026-02-30" << QDate();
+        QTest::newRow("no such month") << "2026-13-01" << QDate();
+        QTest::newRow("mixed separators") << "2026-12/10" << QDate();
+        QTest::newRow("two-digit year") << "26-12-10" << QDate();
+        QTest::newRow("seven digits") << "2026121" << QDate();
+        QTest::newRow("month alone") << "12" << QDate();
+        QTest::newRow("date and more") << "2026-12-10 下午" << QDate();
+    }
+    void datesAsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        QCOMPARE(followups::dateFromText(typed, kToday), date);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFollowUps)

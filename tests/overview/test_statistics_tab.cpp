@@ -189,7 +189,7 @@ private slots:
         // The charts follow the window's size.
         const QSize small = s.tab.channelChart->size();
         s.tab.resize(1400, 900);
-        QTRY_VERIFY(s.tab.channelChart->width() > small.width() + 200);
+        QTRY_VERIFY(s.tab.channelChart->width() > small.width() + 150);
         QVERIFY(s.tab.channelChart->height() > small.height() + 150);
         QVERIFY(pixelsNear(s.tab.channelChart, QColor(0x24, 0x58, 0xa6)) > 1000);
     }

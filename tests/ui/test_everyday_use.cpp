@@ -2,9 +2,11 @@
 // editing that only ever hits the loaded customer, a status bar that follows
 // every command, the grid's keys and wheel, and the prompt's grey line.
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QWheelEvent>
@@ -139,6 +141,8 @@ private slots:
         w.click(w.form->control<QPushButton>("Button_Refresh"));
         w.form->setControlText(w.form->control<QLineEdit>("LabeledEdit_name"),
                                QStringLiteral("丁"));
+        w.form->setControlText(w.form->control<QComboBox>("ComboBox_type"),
+                               QStringLiteral("已成交"));
         w.click(w.form->control<QPushButton>("Button1"));
         expect(QStringLiteral("共4"), QStringLiteral("全部客户"));
         w.form->customerList()->setRecNo(0);
@@ -227,17 +231,153 @@ private slots:
         QCOMPARE(grid->currentIndex().row(), 2);
     }
 
-    void f5RefreshesAndCtrlFGoesToTheSearchBox() {
+    // F5 lists again; Ctrl+F goes to the filter box, which finds any part of
+    // any field, where 查询 (matching whole fields) would find nothing.
+    void f5RefreshesAndCtrlFGoesToTheFilterBox() {
         Window w;
         w.click(w.form->control<QPushButton>("Button_Refresh"));
-        w.insert(customer(QStringLiteral("新来的")));
+        w.insert(customer(QStringLiteral("杭州西湖茶庄")));
         QTest::keyClick(w.form.get(), Qt::Key_F5);
         QCOMPARE(w.form->panelText(0), QStringLiteral("共1"));
-        QCOMPARE(w.shownNames(), QStringList{"新来的"});
+        QCOMPARE(w.shownNames(), QStringList{"杭州西湖茶庄"});
+        QStringList inRemarks = customer(QStringLiteral("宁波港贸易"));
+        inRemarks[10] = QStringLiteral("仓库在杭州萧山");
+        w.insert(inRemarks);
+        w.insert(customer(QStringLiteral("宁波北仑五金")));
+        QTest::keyClick(w.form.get(), Qt::Key_F5);
 
+        auto* filter = w.form->control<QLineEdit>("FilterBox");
+        w.form->control<QLineEdit>("LabeledEdit_name")->setFocus();
         QTest::keyClick(w.form.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(filter->hasFocus());
+        Window::commit(QApplication::focusWidget(), QStringLiteral("杭州"));
+        QCOMPARE(filter->text(), QStringLiteral("杭州"));
+        QTRY_COMPARE(w.shownNames(), QStringList({"宁波港贸易", "杭州西湖茶庄"}));
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共2"));
         auto* search = w.form->control<QComboBox>("ComboBox_SearchKey");
-        QVERIFY(search->hasFocus() || search->lineEdit()->hasFocus());
+        QVERIFY(search->currentText().isEmpty());
+    }
+
+    // The Delete key on a grid row does what 删除选中信息 does: the current
+    // row's record goes into the recycle bin, and the status bar says so.
+    // Without a row it does nothing.
+    void deleteKeyDeletesTheCurrentRow() {
+        Window w;
+        for (const char* n : {"一", "二", "三"}) w.insert(customer(n));
+        auto* grid = w.form->control<QTableView>("DBGrid1");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Delete);  // list not open: nothing
+        QCOMPARE(w.count(), 3);
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(w.shownNames(), QStringList({"三", "一"}));
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共2"));
+        QCOMPARE(w.form->panelText(1), QStringLiteral("已移到回收站，可在 工具 → 回收站 恢复"));
+        QCOMPARE(w.form->customerConnection()
+                     .execSQLScalar(QStringLiteral("SELECT 客户名称 FROM MyTable_RecycleBin"))
+                     .value_or(QString()),
+                 QStringLiteral("二"));
+        QVERIFY(ModalScript::boxes().isEmpty());
+    }
+
+    // Records put back from the recycle bin, one or all (Ctrl+A), are in the
+    // grid and in the count text the moment the bin has put them back; so
+    // are records imported.
+    void countFollowsTheBinAndAnImport() {
+        Window w;
+        for (int i = 1; i <= 40; ++i) w.insert(customer(QStringLiteral("客户%1").arg(i)));
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
+        ModalScript::queueButton(QMessageBox::Ok);
+        w.form->control<QAction>("N14")->trigger();
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
+        auto* grid = w.form->control<QTableView>("DBGrid1");
+        auto* countPanel = w.form->control<QLabel>("StatusBar1Panel0");
+
+        const auto restore = [&](bool all) {
+            ModalScript::queueDialog([all](QDialog& dialog) {
+                auto* view = dialog.findChild<QTableView*>(QStringLiteral("recycleBinView"));
+                if (all) {
+                    view->setFocus();
+                    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+                } else {
+                    view->selectRow(0);
+                }
+                dialog.findChild<QPushButton*>(QStringLiteral("restoreButton"))->click();
+                return int(QDialog::Rejected);
+            });
+            w.form->control<QAction>("recycleBinAction")->trigger();
+        };
+        restore(false);
+        QCOMPARE(countPanel->text(), QStringLiteral("共1"));
+        QCOMPARE(grid->model()->rowCount(), 1);
+        restore(true);
+        QCOMPARE(countPanel->text(), QStringLiteral("共40"));
+        QCOMPARE(grid->model()->rowCount(), 40);
+        QCOMPARE(w.count(), 40);
+
+        // And after an import.
+        const QString sheet = w.dir.file(QStringLiteral("客户.csv"));
+        QFile file(sheet);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("客户名称,联系方式\n新客户一,13800000001\n新客户二,13800000002\n");
+        file.close();
+        ModalScript::queueOpenFile(sheet);
+        ModalScript::queueDialog([](QDialog&) { return int(QDialog::Accepted); });
+        w.form->control<QAction>("ImportAction")->trigger();
+        QCOMPARE(w.count(), 42);
+        QCOMPARE(countPanel->text(), QStringLiteral("共42"));
+        QCOMPARE(grid->model()->rowCount(), 42);
+    }
+
+    // After 刷新 the boxes show their captions, and 添加 stores "客户类型" as
+    // the 类型: status panel 1 says, whole and readable, that only 全部客户
+    // lists this customer. A status the listings know puts back what the
+    // panel said before.
+    void unlistedTypeIsToldInTheStatusBar() {
+        Window w;
+        w.insert(customer(QStringLiteral("老客户")));
+        w.click(w.form->control<QPushButton>("Button_Refresh"));
+        w.form->setControlText(w.form->control<QLineEdit>("LabeledEdit_name"),
+                               QStringLiteral("新客户"));
+        w.click(w.form->control<QPushButton>("Button1"));
+        QCOMPARE(w.row("2")[6], QStringLiteral("客户类型"));
+        const QString hint =
+            QStringLiteral("类型“客户类型”不是 跟进中、未成交 或 已成交：此客户只在全部客户中列出");
+        auto* panel = w.form->control<QLabel>("StatusBar1Panel1");
+        QCOMPARE(panel->text(), hint);
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共2"));
+
+        // Shown whole: the text fits the panel, the panel fits the window, and
+        // the text's last characters are painted.
+        const int advance = panel->fontMetrics().horizontalAdvance(hint);
+        QVERIFY2(
+            advance <= panel->contentsRect().width(),
+            qPrintable(QStringLiteral("%1 > %2").arg(advance).arg(panel->contentsRect().width())));
+        QVERIFY(w.form->rect().contains(
+            QRect(panel->mapTo(w.form.get(), QPoint(0, 0)), panel->size())));
+        const QImage painted = panel->grab().toImage();
+        const int textLeft = panel->contentsRect().left() + panel->margin();
+        int dark = 0;
+        for (int x = textLeft + advance - 20; x < textLeft + advance; ++x)
+            for (int y = 0; y < painted.height(); ++y)
+                if (qGray(painted.pixel(x, y)) < 110) ++dark;
+        QVERIFY2(dark > 10, "the end of the hint is not painted");
+
+        // 编辑 with a status of the owner's own: the hint names it.
+        w.form->setControlText(w.form->control<QComboBox>("ComboBox_type"),
+                               QStringLiteral("意向客户"));
+        w.click(w.form->control<QPushButton>("Button2"));
+        QCOMPARE(panel->text(), QStringLiteral("类型“意向客户”不是 跟进中、未成交 或 "
+                                               "已成交：此客户只在全部客户中列出"));
+        // 跟进中: the panel names the listing again.
+        w.form->setControlText(w.form->control<QComboBox>("ComboBox_type"),
+                               QStringLiteral("跟进中"));
+        w.click(w.form->control<QPushButton>("Button2"));
+        QCOMPARE(panel->text(), QStringLiteral("全部客户"));
+        QCOMPARE(w.row("2")[6], QStringLiteral("跟进中"));
+        QVERIFY(ModalScript::boxes().isEmpty());
     }
 
     // The window fits the screen's free area, and at its minimum size no
