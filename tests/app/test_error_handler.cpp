@@ -33,6 +33,10 @@ private slots:
                                          << "value (x)";
         QTest::newRow("chinese") << "无法打开"
                                  << "无法打开.";
+        QTest::newRow("chinese full stop") << "密码不正确。"
+                                           << "密码不正确。";
+        QTest::newRow("question") << "要替换它吗？"
+                                  << "要替换它吗？";
         QTest::newRow("slash") << "a/"
                                << "a/.";
         QTest::newRow("empty") << ""
