@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
@@ -70,6 +71,13 @@ bool OwnFiles::contains(const QString& target) const {
     if (resolved.startsWith(copies + QLatin1Char('/'))) return true;
     const std::optional<Identity> copiesIdentity = identityOf(copiesFolder_);
     if (!copiesIdentity) return false;
+    // Another name of a file in there.
+    if (identity) {
+        QDirIterator copiesInside(copiesFolder_, QDir::Files | QDir::Hidden | QDir::System,
+                                  QDirIterator::Subdirectories);
+        while (copiesInside.hasNext())
+            if (identityOf(copiesInside.next()) == identity) return true;
+    }
     for (QDir up = QFileInfo(resolved).dir();;) {
         if (identityOf(up.path()) == copiesIdentity) return true;
         if (up.isRoot() || !up.cdUp()) return false;
