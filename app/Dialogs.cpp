@@ -47,7 +47,11 @@ QWidget* dialogOwner() {
 }
 
 QString withClosingDot(const QString& text) {
-    if (!text.isEmpty() && text.back() > QLatin1Char('.')) return text + QLatin1Char('.');
+    // A sentence that already ends with its own full stop (or question or
+    // exclamation mark) gets no second one.
+    static const QString kSentenceEnds = QStringLiteral("。！？!?…");
+    if (text.isEmpty() || kSentenceEnds.contains(text.back())) return text;
+    if (text.back() > QLatin1Char('.')) return text + QLatin1Char('.');
     return text;
 }
 

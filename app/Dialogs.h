@@ -21,7 +21,8 @@ QMessageBox::StandardButton messageBox(QWidget* owner, const QString& text, cons
 void showMessage(const QString& text);
 
 // The application's error box: its title as caption, the error icon, OK. A "."
-// is added when the text's last character comes after "." in code order.
+// is added when the text's last character comes after "." in code order,
+// unless the text already ends a sentence (。！？!?…).
 void showErrorMessage(const QString& text);
 QString withClosingDot(const QString& text);
 

@@ -12,9 +12,11 @@ void reportException(std::exception_ptr error) {
     } catch (const StoreError& e) {
         // The engine's common failures are explained first; its own words
         // follow on a second line for whoever has to look further.
+        // (A full disk is raised in those words already.)
         const QString explanation = engineFailureExplanation(e.code());
-        showErrorMessage(explanation.isEmpty() ? e.message()
-                                               : explanation + QLatin1Char('\n') + e.message());
+        showErrorMessage(explanation.isEmpty() || e.message().startsWith(explanation)
+                             ? e.message()
+                             : explanation + QLatin1Char('\n') + e.message());
     } catch (const Error& e) {
         showErrorMessage(e.message());
     } catch (const std::exception& e) {

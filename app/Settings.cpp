@@ -164,14 +164,31 @@ bool Settings::mayRemember() {
     return info.isFile() && writableFile(info);
 }
 
-void Settings::setLastImportFolder(const QString& folder) {
-    const QString path = iniPath();
-    if (!mayRemember()) return;  // a convenience, never worth an error
+namespace {
+
+void remember(const QString& key, const QString& value) {
+    const QString path = Settings::iniPath();
+    if (!Settings::mayRemember()) return;  // a convenience, never worth an error
     {
         QSettings ini(path, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("Import/LastFolder"), folder);
+        ini.setValue(key, value);
     }
     QFile::setPermissions(path, kOwnerOnly);  // the file holds the database key
+}
+
+}  // namespace
+
+void Settings::setLastImportFolder(const QString& folder) {
+    remember(QStringLiteral("Import/LastFolder"), folder);
+}
+
+QString Settings::lastBackupFolder() {
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    return ini.value(QStringLiteral("LastBackupFolder")).toString();
+}
+
+void Settings::setLastBackupFolder(const QString& folder) {
+    remember(QStringLiteral("LastBackupFolder"), folder);
 }
 
 }  // namespace corvane

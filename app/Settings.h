@@ -40,6 +40,9 @@ public:
     // empty when none was remembered.
     static QString lastImportFolder();
     static void setLastImportFolder(const QString& folder);
+    // The folder of the last backup made or restored (key LastBackupFolder).
+    static QString lastBackupFolder();
+    static void setLastBackupFolder(const QString& folder);
 
     // Whether remembered conveniences (folders, the window's place) may be
     // written: Corvane.ini exists and its owner has not made it read-only

@@ -1,8 +1,13 @@
 #include "AutoBackup.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
+#include <algorithm>
 
 #include "Backup.h"
 #include "Connection.h"
@@ -30,21 +35,28 @@ QDateTime madeAt(const QString& copyPath) {
         name.mid(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size()), kStamp);
 }
 
+QDateTime writtenAt(const QString& copyPath) {
+    return QFileInfo(copyPath).fileTime(QFileDevice::FileModificationTime);
+}
+
 QStringList copies(const QString& folder) {
     const QDir dir(folder);
-    QStringList result;
+    QList<QPair<QDateTime, QString>> found;
     for (const QString& name : dir.entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files)) {
-        if (madeAt(name).isValid()) result << dir.filePath(name);
+        if (madeAt(name).isValid()) found.append({writtenAt(dir.filePath(name)), name});
     }
-    // The stamp sorts by time.
-    std::sort(result.begin(), result.end(), std::greater<QString>());
+    // By the time each was written, not by its name: a name may carry any
+    // date (a clock once set ahead, a file put there by hand).
+    std::sort(found.begin(), found.end(), std::greater<>());
+    QStringList result;
+    for (const auto& copy : found) result << dir.filePath(copy.second);
     return result;
 }
 
 bool isDue(const QString& databaseFile, const QDateTime& now) {
     const QStringList existing = copies(folderFor(databaseFile));
     if (existing.isEmpty()) return true;
-    const QDateTime newest = madeAt(existing.first());
+    const QDateTime newest = writtenAt(existing.first());
     return newest.secsTo(now) > 24 * 60 * 60 || newest > now.addSecs(60);
 }
 
@@ -52,7 +64,9 @@ QString writeCopy(const QString& databaseFile, const QString& databasePassword,
                   const QDateTime& now, WorkProgress* progress) {
     const QString folder = folderFor(databaseFile);
     QDir dir(folder);
-    if (!dir.exists() && !QDir().mkpath(folder))
+    // For its owner alone whatever the umask: every copy holds every customer.
+    if (!dir.exists() && (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 ||
+                          ::chmod(QFile::encodeName(folder).constData(), 0700) != 0))
         throw StoreError(
             QStringLiteral("无法创建文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
     // Leftovers of a copy that was killed halfway.
@@ -66,8 +80,10 @@ QString writeCopy(const QString& databaseFile, const QString& databasePassword,
     backup::copyDatabase(source.handle(), target, databasePassword.toUtf8(), progress);
     source.close();
 
-    const QStringList all = copies(folder);
-    for (qsizetype i = kKept; i < all.size(); ++i) QFile::remove(all[i]);
+    // The copy just made always stays, whatever the others' times say.
+    QStringList others = copies(folder);
+    others.removeAll(target);
+    for (qsizetype i = kKept - 1; i < others.size(); ++i) QFile::remove(others[i]);
     return target;
 }
 

@@ -69,6 +69,42 @@ void checkPages(sqlite3* db, const QString& what) {
                          SQLITE_CORRUPT);
 }
 
+// Opens a file keyed with `key`, its key derived with `kdfIterations`
+// rounds (0: the engine's default, which the database and the automatic
+// copies use). The rounds must be set before the first read derives the key.
+sqlite3* openWithRounds(const QString& path, const QByteArray& key, bool readOnly,
+                        int kdfIterations) {
+    if (kdfIterations == 0) return engine::openKeyed(path, key, readOnly);
+    sqlite3* db = nullptr;
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+        SQLITE_OPEN_PRIVATECACHE;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc == SQLITE_OK) sqlite3_extended_result_codes(db, 0);
+    if (rc == SQLITE_OK) rc = sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    const QByteArray pragmas = "PRAGMA kdf_iter = " + QByteArray::number(kdfIterations) +
+                               "; PRAGMA cipher_page_size = 4096; PRAGMA locking_mode = "
+                               "EXCLUSIVE; SELECT count(*) FROM sqlite_master;";
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw StoreError(message, rc);
+    }
+    return db;
+}
+
+// The first byte of a journal's header is zero once the engine is done with
+// it (a persistent journal, or one whose transaction ended): the engine itself
+// rolls back only a journal whose header is still there.
+bool holdsChangesToRollBack(const QString& journal) {
+    QFile file(journal);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    char first = 0;
+    return file.read(&first, 1) == 1 && first != 0;
+}
+
 class Handle {
 public:
     explicit Handle(sqlite3* db) : db_(db) {}
@@ -92,7 +128,7 @@ QString defaultFileName(const QDateTime& when) {
 }
 
 void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
-                  WorkProgress* progress) {
+                  WorkProgress* progress, int kdfIterations) {
     const QString temporary = temporaryNameFor(target);
     // Created for its owner alone before the engine writes into it: a backup
     // holds every customer, encrypted or not.
@@ -102,7 +138,7 @@ void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
     try {
         sqlite3* opened = nullptr;
         try {
-            opened = engine::openKeyed(temporary, key, false);
+            opened = openWithRounds(temporary, key, false, kdfIterations);
         } catch (const StoreError& e) {
             throw StoreError(fileError(target, e.code(), e.message()), e.code());
         }
@@ -155,7 +191,7 @@ void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
                     syncFailure = std::current_exception();
                 }
             });
-            Handle check(engine::openKeyed(temporary, key, true));
+            Handle check(openWithRounds(temporary, key, true, kdfIterations));
             checkPages(check.get(), QStringLiteral("新写入的文件"));
             check.close();
         }
@@ -178,10 +214,10 @@ void writeBackup(const QString& databaseFile, const QString& databasePassword,
                  const QString& target, const QString& backupPassword, WorkProgress* progress) {
     Connection source(QStringLiteral("BackupSource"));
     configureConnection(source, databaseFile, databasePassword);
-    copyDatabase(source.handle(), target, backupPassword.toUtf8(), progress);
+    copyDatabase(source.handle(), target, backupPassword.toUtf8(), progress, kBackupKdfIterations);
 }
 
-sqlite3* openChecked(const QString& file, const QByteArray& key) {
+sqlite3* openChecked(const QString& file, const QByteArray& key, KeyKind kind) {
     const QString notBackup =
         QStringLiteral("“%1”不是 Corvane 的备份文件。").arg(QDir::toNativeSeparators(file));
     QFile raw(file);
@@ -203,8 +239,21 @@ sqlite3* openChecked(const QString& file, const QByteArray& key) {
 
     sqlite3* db = nullptr;
     try {
-        db = engine::openKeyed(file, key, true);
+        // A password backup is keyed with many rounds; one made before they
+        // were raised opens with the engine's default.
+        if (kind == KeyKind::BackupPassword) {
+            try {
+                db = openWithRounds(file, key, true, kBackupKdfIterations);
+            } catch (const StoreError& e) {
+                if (e.code() != SQLITE_NOTADB) throw;
+            }
+        }
+        if (!db) db = engine::openKeyed(file, key, true);
     } catch (const StoreError& e) {
+        if (e.code() == SQLITE_NOTADB && kind == KeyKind::DatabaseKey)
+            throw StoreError(QStringLiteral("这份自动备份是用另一个数据库密钥保存的，无法在此打开；"
+                                            "请选择带密码的备份文件（.cvbak）。"),
+                             SQLITE_NOTADB);
         if (e.code() == SQLITE_NOTADB)
             throw StoreError(QStringLiteral("密码不正确，或者“%1”不是 Corvane 的备份文件。")
                                  .arg(QDir::toNativeSeparators(file)),
@@ -253,14 +302,19 @@ sqlite3* openChecked(const QString& file, const QByteArray& key) {
 
 QString restoreBackup(const QString& backupFile, const QByteArray& backupKey,
                       const QString& databaseFile, const QString& databasePassword,
-                      WorkProgress* progress) {
-    Handle backup(openChecked(backupFile, backupKey));
+                      WorkProgress* progress, KeyKind kind) {
+    Handle backup(openChecked(backupFile, backupKey, kind));
     const QString restored = databaseFile + QStringLiteral(".恢复中");
     removeFile(restored);
     copyDatabase(backup.get(), restored, databasePassword.toUtf8(), progress);
     backup.close();
     try {
-        if (QFileInfo::exists(databaseFile + QStringLiteral("-journal")))
+        // Only a journal with changes still to roll back stops the restore (the
+        // next log-in rolls it back); the one the engine keeps after its
+        // transactions, or a kill leaves with its header cleared, holds none
+        // and goes with the file it belonged to.
+        const QString journal = databaseFile + QStringLiteral("-journal");
+        if (holdsChangesToRollBack(journal))
             throw StoreError(
                 QStringLiteral("数据库还有未完成的修改（存在日志文件），请重新启动程序后再恢复。"));
         QString kept;
@@ -279,6 +333,7 @@ QString restoreBackup(const QString& backupFile, const QByteArray& backupKey,
                      QFile::encodeName(databaseFile).constData()) != 0)
             throw StoreError(
                 fileError(databaseFile, SQLITE_CANTOPEN, QString::fromLocal8Bit(strerror(errno))));
+        removeFile(journal);
         engine::syncFolder(QFileInfo(databaseFile).absolutePath());
         return kept;
     } catch (...) {

@@ -21,14 +21,27 @@ namespace backup {
 // Suffix of backup files chosen by the user.
 inline constexpr char16_t kSuffix[] = u"cvbak";
 
+// Rounds of key derivation for backup files: one guess at a backup password
+// costs about 0.6 s of one core here (the engine's default, 64,000 rounds,
+// which the database and its automatic copies keep, about 0.03 s). Opening a
+// backup with the sqlcipher shell takes, after the key, "PRAGMA kdf_iter =
+// 1200000; PRAGMA cipher_page_size = 4096;".
+inline constexpr int kBackupKdfIterations = 1200000;
+
+// What a file to restore is keyed with: a backup password (backups, the
+// older ones with the default rounds included) or the database key (the
+// automatic copies).
+enum class KeyKind { BackupPassword, DatabaseKey };
+
 // "Corvane备份-yyyyMMdd-HHmmss.cvbak".
 QString defaultFileName(const QDateTime& when);
 
 // Copies the open database `source` (a consistent snapshot, made while the
-// program runs) into `target`, encrypted with `key`. `progress` covers the
+// program runs) into `target`, encrypted with `key` derived with
+// `kdfIterations` rounds (0: the engine's default). `progress` covers the
 // copy and can stop it.
 void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
-                  WorkProgress* progress = nullptr);
+                  WorkProgress* progress = nullptr, int kdfIterations = 0);
 
 // 备份数据库: the database file, opened with its key, copied into `target`
 // encrypted with the backup password.
@@ -40,17 +53,20 @@ void writeBackup(const QString& databaseFile, const QString& databasePassword,
 // is a whole Corvane database: its pages, the customer and administrator
 // tables and their columns. Refuses a wrong password, a damaged or truncated
 // file, a plain database and another program's database, each with its own
-// message. The caller closes the returned handle (engine::close).
-sqlite3* openChecked(const QString& file, const QByteArray& key);
+// message (an automatic copy made under another database key says so). The
+// caller closes the returned handle (engine::close).
+sqlite3* openChecked(const QString& file, const QByteArray& key,
+                     KeyKind kind = KeyKind::BackupPassword);
 
 // 从备份恢复: checks the backup, writes its data beside the database encrypted
 // with the database password, keeps the current database as
 // "SQLiteTest.sdb.恢复前-yyyyMMdd-HHmmss" and puts the restored file in its
-// place. Every connection to the database must be closed. Returns the name
-// under which the former database was kept (empty when there was none).
+// place. Every connection to the database must be closed. A journal beside
+// the database stops it only while it holds changes to roll back. Returns the
+// name under which the former database was kept (empty when there was none).
 QString restoreBackup(const QString& backupFile, const QByteArray& backupKey,
                       const QString& databaseFile, const QString& databasePassword,
-                      WorkProgress* progress = nullptr);
+                      WorkProgress* progress = nullptr, KeyKind kind = KeyKind::BackupPassword);
 
 }  // namespace backup
 }  // namespace corvane

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QSet>
 
+#include "EngineFailure.h"
 #include "Error.h"
 #include "SearchIndex.h"
 #include "TextRules.h"
@@ -18,16 +19,20 @@ namespace corvane {
 namespace {
 
 QString engineMessage(sqlite3* db, int code) {
-    if (db) return QString::fromUtf8(sqlite3_errmsg(db));
-    return QString::fromUtf8(sqlite3_errstr(code));
+    if (db) return engineFailureText(code, QString::fromUtf8(sqlite3_errmsg(db)));
+    return engineFailureText(code, QString::fromUtf8(sqlite3_errstr(code)));
 }
 
 // Options applied after the key on every open. FULL synchronisation keeps the
 // file whole across a power cut; exclusive locking keeps other processes out.
+// Under exclusive locking the engine keeps the journal after each transaction
+// with its header cleared; the size limit truncates it to nothing, so a
+// failed mass change does not leave its whole journal on a full disk.
 const char* const kOpenPragmas[] = {
     "PRAGMA cipher_page_size = 4096",  "PRAGMA cache_size = 10000",
     "PRAGMA locking_mode = EXCLUSIVE", "PRAGMA synchronous = FULL",
-    "PRAGMA journal_mode = DELETE",    "PRAGMA foreign_keys = ON",
+    "PRAGMA journal_mode = DELETE",    "PRAGMA journal_size_limit = 0",
+    "PRAGMA foreign_keys = ON",
 };
 
 Connection::StatementObserver statementObserver = nullptr;
@@ -256,7 +261,7 @@ Statement::Statement(Connection& connection, const QString& sql)
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 void Statement::fail(int code) const {
-    throw StoreError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_))), code);
+    throw StoreError(engineMessage(sqlite3_db_handle(stmt_), code), code);
 }
 
 void Statement::bindTexts(const QStringList& values) {
@@ -282,7 +287,7 @@ bool Statement::step() {
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     // The error is read before the reset, which clears it.
-    const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    const QString message = engineMessage(sqlite3_db_handle(stmt_), rc);
     sqlite3_reset(stmt_);
     throw StoreError(message, rc);
 }

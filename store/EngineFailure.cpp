@@ -29,4 +29,9 @@ QString engineFailureExplanation(int code) {
     }
 }
 
+QString engineFailureText(int code, const QString& engineText) {
+    if ((code & 0xff) == SQLITE_FULL) return engineFailureExplanation(code);
+    return engineText;
+}
+
 }  // namespace corvane

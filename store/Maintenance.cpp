@@ -167,7 +167,8 @@ QStringList layerLines() {
         QStringLiteral("Qt = %1").arg(QString::fromLatin1(qVersion())),
         QStringLiteral("Open flags = read-write, create, shared cache"),
         QStringLiteral("Options = cipher_page_size 4096, cache_size 10000, locking_mode "
-                       "EXCLUSIVE, synchronous FULL, journal_mode DELETE, foreign_keys ON"),
+                       "EXCLUSIVE, synchronous FULL, journal_mode DELETE, journal_size_limit 0, "
+                       "foreign_keys ON"),
         QStringLiteral("Texts = bound as UTF-8, trailing characters below U+0021 removed"),
     };
 }

@@ -64,6 +64,13 @@ QStringList createStatements() {
     };
 }
 
+const QStringList kTriggerNames = {
+    QStringLiteral("search_index_insert"),
+    QStringLiteral("search_index_delete"),
+    QStringLiteral("search_index_update_before"),
+    QStringLiteral("search_index_update_after"),
+};
+
 const QStringList kDropStatements = {
     QStringLiteral("DROP TRIGGER IF EXISTS search_index_insert"),
     QStringLiteral("DROP TRIGGER IF EXISTS search_index_delete"),
@@ -153,8 +160,16 @@ bool inSavepoint(Connection& c, const QString& name, const std::function<bool()>
     try {
         kept = work();
     } catch (...) {
-        c.execSQL(QStringLiteral("ROLLBACK TO ") + name);
-        c.execSQL(QStringLiteral("RELEASE ") + name);
+        // A full disk or an I/O error makes the engine roll back the whole
+        // transaction itself, savepoint included: what stopped the work is
+        // the failure to report, not a missing savepoint.
+        if (!sqlite3_get_autocommit(c.handle())) {
+            try {
+                c.execSQL(QStringLiteral("ROLLBACK TO ") + name);
+                c.execSQL(QStringLiteral("RELEASE ") + name);
+            } catch (const Error&) {
+            }
+        }
         throw;
     }
     if (!kept) c.execSQL(QStringLiteral("ROLLBACK TO ") + name);
@@ -290,6 +305,14 @@ IndexState indexState(Connection& connection) {
     if (!objectExists(connection, QStringLiteral("table"), QStringLiteral("search_index")))
         return IndexState::Missing;
     if (!objectExists(connection, QStringLiteral("table"), QStringLiteral("search_index_version")))
+        return IndexState::Outdated;
+    // Without every trigger and its source the index silently misses later
+    // changes: built again.
+    for (const QString& trigger : kTriggerNames) {
+        if (!objectExists(connection, QStringLiteral("trigger"), trigger))
+            return IndexState::Outdated;
+    }
+    if (!objectExists(connection, QStringLiteral("view"), QStringLiteral("search_index_source")))
         return IndexState::Outdated;
     const auto version =
         connection.execSQLScalar(QStringLiteral("SELECT max(version) FROM search_index_version"));

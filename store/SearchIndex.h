@@ -24,7 +24,7 @@ int registerFunctions(sqlite3* db);
 
 enum class IndexState {
     Missing,   // a file made before the index, or whose build was cancelled
-    Outdated,  // made by an older rule: to be built again
+    Outdated,  // made by an older rule, or lacking a trigger: to be built again
     Current,
 };
 IndexState indexState(Connection& connection);

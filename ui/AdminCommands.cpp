@@ -42,6 +42,11 @@ void MainWindow::changeAdminPassword() {
     if (!PromptForText(QStringLiteral("更改密码"), QStringLiteral("输入新管理密码"), entry,
                        QLatin1Char('n')))
         return;
+    // An empty password would let anyone in.
+    if (entry.isEmpty()) {
+        showMessage(QStringLiteral("新管理密码不能为空，密码没有修改。"));
+        return;
+    }
     writeAdminPassword(adminConnection_, hashAdminPassword(entry));
     // The initial password opens nothing any more: it leaves Corvane.ini.
     Settings::forgetInitialAdminPassword();

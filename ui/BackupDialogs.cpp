@@ -14,6 +14,8 @@
 
 #include "AutoBackup.h"
 #include "Backup.h"
+#include "BackupPasswordRules.h"
+#include "Dialogs.h"
 
 namespace corvane {
 
@@ -64,7 +66,11 @@ const QString kFilter = QStringLiteral("Corvane 备份 (*.cvbak);;所有文件 (
 
 }  // namespace
 
-BackupDialog::BackupDialog(const QString& initialFile, QWidget* parent) : QDialog(parent) {
+BackupDialog::BackupDialog(const QString& initialFile, OwnFiles ownFiles,
+                           std::optional<QString> adminPasswordHash, QWidget* parent)
+    : QDialog(parent),
+      ownFiles_(std::move(ownFiles)),
+      adminPasswordHash_(std::move(adminPasswordHash)) {
     setObjectName(QStringLiteral("backupDialog"));
     setWindowTitle(QStringLiteral("备份数据库"));
     file_ = addEdit(this, "backupFileEdit", QStringLiteral("备份文件"), false);
@@ -75,9 +81,8 @@ BackupDialog::BackupDialog(const QString& initialFile, QWidget* parent) : QDialo
     problem_ = problemLabel(this);
 
     auto* note = new QLabel(
-        QStringLiteral("备份文件用这个密码加密，不需要 Corvane.ini 就能恢复。密码至少 %1 个字符；"
-                       "请牢记它，没有它无法恢复备份。")
-            .arg(kMinimumPassword),
+        QStringLiteral("备份文件用这个密码加密，不需要 Corvane.ini 就能恢复。密码至少 8 个字符，"
+                       "不能只是常用的密码或管理密码；请牢记它，没有它无法恢复备份。"),
         this);
     note->setWordWrap(true);
     auto* form = new QFormLayout;
@@ -97,25 +102,38 @@ QString BackupDialog::file() const { return QDir::fromNativeSeparators(file_->te
 QString BackupDialog::password() const { return password_->text(); }
 
 void BackupDialog::browse() {
+    // The question about an existing file is asked once, on 确定.
     const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("备份到"), file(), kFilter, nullptr, QFileDialog::DontUseNativeDialog);
+        this, QStringLiteral("备份到"), file(), kFilter, nullptr,
+        QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     if (!chosen.isEmpty()) file_->setText(QDir::toNativeSeparators(chosen));
 }
 
 void BackupDialog::accept() {
+    QString target = file();
+    if (!target.isEmpty() && QFileInfo(target).suffix().isEmpty() && !QFileInfo(target).isDir())
+        target += QLatin1Char('.') + QString::fromUtf16(backup::kSuffix);
     QString problem;
-    if (file().isEmpty())
+    if (target.isEmpty())
         problem = QStringLiteral("请选择备份文件。");
-    else if (QFileInfo(file()).isDir())
+    else if (QFileInfo(target).isDir())
         problem = QStringLiteral("请在文件夹后面写上备份文件的名称。");
-    else if (password().size() < kMinimumPassword)
-        problem = QStringLiteral("备份密码至少需要 %1 个字符。").arg(kMinimumPassword);
+    else if (ownFiles_.contains(target))
+        problem = OwnFiles::refusal(target);
+    else if (const QString weakness = backupPasswordWeakness(password(), adminPasswordHash_);
+             !weakness.isEmpty())
+        problem = weakness;
     else if (password() != repeat_->text())
         problem = QStringLiteral("两次输入的密码不一致。");
     problem_->setText(problem);
     if (!problem.isEmpty()) return;
-    if (QFileInfo(file()).suffix().isEmpty())
-        file_->setText(file_->text() + QLatin1Char('.') + QString::fromUtf16(backup::kSuffix));
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        const auto answer =
+            messageBox(this, OwnFiles::replaceQuestion(target), windowTitle(), BoxIcon::Question,
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) return;
+    }
+    file_->setText(QDir::toNativeSeparators(target));
     QDialog::accept();
 }
 

@@ -2,6 +2,9 @@
 
 #include <QDialog>
 #include <QString>
+#include <optional>
+
+#include "OwnFiles.h"
 
 class QLabel;
 class QLineEdit;
@@ -10,14 +13,15 @@ class QListWidget;
 namespace corvane {
 
 // 备份数据库: the backup file (a name with the date and time, in the folder
-// last used) and the backup password, typed twice, masked, at least 8
-// characters. 确定 only closes the dialog when all of that holds.
+// last used) and the backup password, typed twice, masked, not too simple
+// (BackupPasswordRules). 确定 only closes the dialog when all of that holds,
+// the file is none of the program's own, and an existing file may be
+// replaced (是).
 class BackupDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kMinimumPassword = 8;
-
-    BackupDialog(const QString& initialFile, QWidget* parent = nullptr);
+    BackupDialog(const QString& initialFile, OwnFiles ownFiles,
+                 std::optional<QString> adminPasswordHash, QWidget* parent = nullptr);
 
     QString file() const;
     QString password() const;
@@ -31,6 +35,8 @@ private:
     QLineEdit* password_ = nullptr;
     QLineEdit* repeat_ = nullptr;
     QLabel* problem_ = nullptr;
+    OwnFiles ownFiles_;
+    std::optional<QString> adminPasswordHash_;
 };
 
 // 从备份恢复: a backup file and its password, or one of the automatic copies,

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSettings>
 #include <QThread>
 
+#include "AdminPassword.h"
 #include "AutoBackup.h"
 #include "BackgroundWork.h"
 #include "Backup.h"
@@ -16,10 +16,12 @@
 #include "CustomerDeletion.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "EngineFailure.h"
 #include "Error.h"
 #include "ErrorHandler.h"
 #include "MainWindow.h"
 #include "ModalScript.h"
+#include "OwnFiles.h"
 #include "Query.h"
 #include "RecycleBinDialog.h"
 #include "SearchIndex.h"
@@ -30,8 +32,6 @@
 namespace corvane {
 
 namespace {
-
-const QString kLastFolderKey = QStringLiteral("LastBackupFolder");
 
 QAction* addItem(QMenu* menu, const char* name, const QString& caption) {
     auto* action = new QAction(caption, menu);
@@ -135,6 +135,13 @@ bool SafetyCommands::deleteAll() {
         });
     } catch (const DeletionStopped&) {
         return false;
+    } catch (const StoreError& e) {
+        // The whole deletion is one transaction: a failure anywhere leaves
+        // every record where it was.
+        const QString reason = engineFailureExplanation(e.code());
+        throw Error((reason.isEmpty() ? QStringLiteral("删除失败：") + e.message()
+                                      : reason + QStringLiteral("。")) +
+                    QStringLiteral("\n没有删除任何记录，所有客户和跟进记录都保持原样。"));
     }
     return true;
 }
@@ -148,20 +155,18 @@ void SafetyCommands::openRecycleBin() {
 }
 
 QString SafetyCommands::lastBackupFolder() const {
-    const QSettings ini(Settings::iniPath(), QSettings::IniFormat);
-    const QString folder = ini.value(kLastFolderKey).toString();
+    const QString folder = Settings::lastBackupFolder();
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 void SafetyCommands::rememberBackupFolder(const QString& file) {
-    QSettings ini(Settings::iniPath(), QSettings::IniFormat);
-    ini.setValue(kLastFolderKey, QFileInfo(file).absolutePath());
+    Settings::setLastBackupFolder(QFileInfo(file).absolutePath());
 }
 
 void SafetyCommands::backupDatabase() {
     BackupDialog dialog(
         QDir(lastBackupFolder()).filePath(backup::defaultFileName(QDateTime::currentDateTime())),
-        window_);
+        OwnFiles::ofThisProgram(), readAdminPassword(window_->customerConnection()), window_);
     if (ModalScript::execDialog(dialog) != QDialog::Accepted) return;
     const QString target = dialog.file();
     const QString password = dialog.password();
@@ -184,13 +189,27 @@ void SafetyCommands::backupDatabase() {
 
 void SafetyCommands::relistAfterRestore() { window_->refreshList(); }
 
+// The administrator password is now the backup's: the initial one in
+// Corvane.ini opens the program only if the backup still has it.
+void SafetyCommands::forgetStaleInitialPassword() {
+    try {
+        const QString initial = Settings::read().initialAdminPassword;
+        if (initial.isEmpty()) return;
+        if (!verifyAdminPassword(readAdminPassword(window_->customerConnection()), initial))
+            Settings::forgetInitialAdminPassword();
+    } catch (const Error&) {
+        // Only a hint that may stay: the restore itself is done.
+    }
+}
+
 void SafetyCommands::restoreFromBackup() {
     const QString file = databaseFile();
     RestoreDialog dialog(autobackup::copies(autobackup::folderFor(file)), lastBackupFolder(),
                          window_);
     if (ModalScript::execDialog(dialog) != QDialog::Accepted) return;
     const QString source = dialog.file();
-    const QString password = dialog.automaticCopyChosen() ? databasePassword() : dialog.password();
+    const bool automaticCopy = dialog.automaticCopyChosen();
+    const QString password = automaticCopy ? databasePassword() : dialog.password();
     const auto answer = messageBox(
         window_,
         QStringLiteral(
@@ -213,7 +232,9 @@ void SafetyCommands::restoreFromBackup() {
     try {
         const bool done = runInBackground(
             window_, QStringLiteral("正在从备份恢复…"), [&](WorkProgress& progress) {
-                kept = backup::restoreBackup(source, password.toUtf8(), file, key, &progress);
+                kept = backup::restoreBackup(
+                    source, password.toUtf8(), file, key, &progress,
+                    automaticCopy ? backup::KeyKind::DatabaseKey : backup::KeyKind::BackupPassword);
             });
         if (!done) {
             relistAfterRestore();
@@ -224,8 +245,9 @@ void SafetyCommands::restoreFromBackup() {
         relistAfterRestore();
         return;
     }
-    if (!dialog.automaticCopyChosen()) rememberBackupFolder(source);
+    if (!automaticCopy) rememberBackupFolder(source);
     relistAfterRestore();
+    forgetStaleInitialPassword();
     showMessage(
         QStringLiteral("已从备份恢复。原来的数据库保留为“%1”。").arg(QFileInfo(kept).fileName()));
 }

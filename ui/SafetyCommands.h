@@ -49,6 +49,7 @@ private:
     QString lastBackupFolder() const;
     void rememberBackupFolder(const QString& file);
     void relistAfterRestore();
+    void forgetStaleInitialPassword();
 
     MainWindow* window_;
     QAction* binAction_ = nullptr;

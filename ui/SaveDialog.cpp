@@ -7,6 +7,7 @@
 
 #include "Dialogs.h"
 #include "ModalScript.h"
+#include "OwnFiles.h"
 
 namespace corvane {
 
@@ -37,6 +38,24 @@ QString SaveDialog::withDefaultExt(const QString& path) const {
 }
 
 bool SaveDialog::execute(QWidget* owner) {
+    if (!choose(owner)) return false;
+    // Whatever way the name came (picked, typed, scripted): never one of the
+    // program's own files, and an existing file only after 是.
+    if (OwnFiles::ofThisProgram().contains(fileName_)) {
+        messageBox(owner, OwnFiles::refusal(fileName_), applicationTitle(), BoxIcon::Warning,
+                   QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    if (QFileInfo::exists(fileName_) || QFileInfo(fileName_).isSymLink()) {
+        const auto answer =
+            messageBox(owner, OwnFiles::replaceQuestion(fileName_), applicationTitle(),
+                       BoxIcon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) return false;
+    }
+    return true;
+}
+
+bool SaveDialog::choose(QWidget* owner) {
     if (ModalScript::active()) {
         const QString initial =
             directory_.isEmpty() ? fileName_ : QDir(directory_).filePath(fileName_);

@@ -8,8 +8,10 @@ class QWidget;
 namespace corvane {
 
 // The save-file dialog of the window. Its filter has the form
-// "label|pattern|label|pattern..."; an existing file is chosen without a
-// question. The default extension and the file name are set before each use.
+// "label|pattern|label|pattern...". A file of the program's own is refused,
+// an existing one is replaced only after the question "… 已存在，要替换它吗？"
+// is answered 是. The default extension and the file name are set before
+// each use.
 class SaveDialog : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +28,7 @@ public:
     const QString& directory() const { return directory_; }
     QString fileName() const { return fileName_; }
 
-    // Shows the dialog; true when the user chose a file.
+    // Shows the dialog; true when the user chose a file that may be written.
     bool execute(QWidget* owner);
 
     // The filter as name filters of Qt's dialog: "xls|*.xls" -> "xls (*.xls)".
@@ -34,6 +36,7 @@ public:
 
 private:
     QString withDefaultExt(const QString& path) const;
+    bool choose(QWidget* owner);
 
     QString filter_;
     QString defaultExt_;

@@ -1,5 +1,7 @@
 // The default error handler: the error box, its caption and icon, the
 // closing-dot rule, and errors thrown from event handlers.
+#include <sqlite3.h>
+
 #include <QDate>
 #include <QFile>
 #include <QPushButton>
@@ -9,6 +11,7 @@
 #include "Connection.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "EngineFailure.h"
 #include "Error.h"
 #include "ErrorHandler.h"
 #include "ModalScript.h"
@@ -33,6 +36,10 @@ private slots:
                                          << "value (x)";
         QTest::newRow("chinese") << "无法打开"
                                  << "无法打开.";
+        QTest::newRow("chinese full stop") << "密码不正确。"
+                                           << "密码不正确。";
+        QTest::newRow("question") << "要替换它吗？"
+                                  << "要替换它吗？";
         QTest::newRow("slash") << "a/"
                                << "a/.";
         QTest::newRow("empty") << ""
@@ -105,6 +112,17 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], explanation);
         QVERIFY(!lines[1].isEmpty());  // the engine's own text
+    }
+
+    // A full disk is raised in Chinese already: said once, on its own line.
+    void aFullDiskIsSaidOnce() {
+        guarded([] {
+            throw StoreError(engineFailureText(SQLITE_FULL, "database or disk is full"),
+                             SQLITE_FULL);
+        });
+        QCOMPARE(ModalScript::boxes().size(), 1);
+        QCOMPARE(ModalScript::boxes().first().text,
+                 QStringLiteral("磁盘已满，数据无法写入，请腾出磁盘空间后重试."));
     }
 };
 

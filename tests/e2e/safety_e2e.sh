@@ -1,8 +1,9 @@
 # The safety net in the real program: a customer deleted from the grid and put
 # back from 工具 → 回收站…, a backup written with 工具 → 备份数据库…, every
 # record deleted with 删除数据库所有信息, and all of it brought back with
-# 工具 → 从备份恢复…. The database file and the backup are read with the
-# sqlcipher shell after each step.
+# 工具 → 从备份恢复…, after the program was killed (its journal left behind).
+# The database file and the backup are read with the sqlcipher shell after
+# each step.
 source "$(dirname "$0")/e2e_lib.sh" "$1"
 
 BACKUP="$WORK/customers.cvbak"
@@ -49,20 +50,23 @@ keys Return
 accept_window Corvane
 quit_and_wait
 [ -f "$BACKUP" ] || fail "no backup file"
-in_backup=$(printf "PRAGMA key = '%s';\nPRAGMA cipher_page_size = 4096;\nSELECT group_concat(客户名称) FROM MyTable;\n" \
+in_backup=$(printf "PRAGMA key = '%s';\nPRAGMA kdf_iter = 1200000;\nPRAGMA cipher_page_size = 4096;\nSELECT group_concat(客户名称) FROM MyTable;\n" \
     "$BACKUP_PASSWORD" | sqlcipher "$BACKUP" | sed '/^ok$/d')
 expect "$in_backup" "Acme,Beta,Gamma" "the backup read with its password"
 
-step "删除数据库所有信息 moves every record into the bin"
+step "删除数据库所有信息 moves every record into the bin; then the program is killed"
 log_in "$INITIAL"
 open_menu_bar "$MAIN"
 keys Right Right Return # 工具 → 特殊功能 → 删除数据库所有信息
 accept_window 信息提示
-quit_and_wait
+sleep 1
+kill_app
+sleep 0.5
+[ -e "$APPDIR/SQLiteTest.sdb-journal" ] || fail "the kill left no journal behind"
 expect "$(names)" "" "the customers after 删除数据库所有信息"
 expect "$(binned)" "1:Acme 2:Beta 3:Gamma " "the recycle bin after 删除数据库所有信息"
 
-step "从备份恢复… brings the customers back from the backup"
+step "从备份恢复… brings the customers back from the backup, the journal of the kill notwithstanding"
 log_in "$INITIAL"
 tools_item 8 # 从备份恢复…
 dialog=$(window 从备份恢复)

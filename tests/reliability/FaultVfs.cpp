@@ -13,6 +13,7 @@ std::atomic<int> failAt{0};
 std::atomic<bool> persistent{false};
 std::atomic<int> seen{0};
 std::atomic<bool> injected{false};
+std::atomic<bool> diskFull{false};
 
 sqlite3_vfs* base = nullptr;
 sqlite3_vfs faulty{};
@@ -43,16 +44,30 @@ int xClose(sqlite3_file* f) {
 int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
     return real(f)->pMethods->xRead(real(f), b, n, o);
 }
+// A full disk refuses only writes that make a file longer: pages already
+// there are overwritten as before (a rollback puts them back).
+bool growsTheFile(sqlite3_file* f, int n, sqlite3_int64 o) {
+    sqlite3_int64 size = 0;
+    return real(f)->pMethods->xFileSize(real(f), &size) != SQLITE_OK || o + n > size;
+}
+
 int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    if (failNow()) return SQLITE_IOERR_WRITE;
+    if (diskFull.load()) {
+        if (failAt.load() > 0 && ++seen >= failAt.load() && growsTheFile(f, n, o)) {
+            injected = true;
+            return SQLITE_FULL;
+        }
+    } else if (failNow()) {
+        return SQLITE_IOERR_WRITE;
+    }
     return real(f)->pMethods->xWrite(real(f), b, n, o);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    if (failNow()) return SQLITE_IOERR_TRUNCATE;
+    if (!diskFull.load() && failNow()) return SQLITE_IOERR_TRUNCATE;
     return real(f)->pMethods->xTruncate(real(f), size);
 }
 int xSync(sqlite3_file* f, int flags) {
-    if (failNow()) return SQLITE_IOERR_FSYNC;
+    if (!diskFull.load() && failNow()) return SQLITE_IOERR_FSYNC;
     return real(f)->pMethods->xSync(real(f), flags);
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
@@ -159,10 +174,21 @@ void FaultVfs::arm(int at, bool persist) {
     seen = 0;
     injected = false;
     persistent = persist;
+    diskFull = false;
     failAt = at;
 }
 
-void FaultVfs::disarm() { failAt = 0; }
+void FaultVfs::fillDisk(int at) {
+    seen = 0;
+    injected = false;
+    diskFull = true;
+    failAt = at;
+}
+
+void FaultVfs::disarm() {
+    failAt = 0;
+    diskFull = false;
+}
 
 int FaultVfs::operations() { return seen.load(); }
 

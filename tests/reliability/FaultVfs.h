@@ -12,6 +12,10 @@ public:
     // Registers the VFS as the default one (once per process).
     static void install();
     static void arm(int failAt, bool persistent);
+    // A disk that fills up: from the n-th write on, every write that would
+    // make a file longer fails with the engine's "full" code (SQLITE_FULL);
+    // overwrites, truncations and syncs go through. Only writes are counted.
+    static void fillDisk(int failAt);
     static void disarm();
     // Writes and syncs seen since arm(), and whether a failure was injected.
     static int operations();

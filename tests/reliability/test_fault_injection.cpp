@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <atomic>
 #include <functional>
 
 #include "Connection.h"
+#include "CustomerImport.h"
 #include "Database.h"
 #include "Error.h"
 #include "ExportTestSupport.h"
@@ -111,18 +113,40 @@ QStringList contentOf(const QString& file, const QString& key) {
 
 using Command = std::function<void(MainWindow&)>;
 
+// Customers "导入1", "导入2", … as an import reads them from a sheet.
+class NumberedCustomers : public CustomerRecordSource {
+public:
+    explicit NumberedCustomers(int count) : count_(count) {}
+    bool next(QStringList& record) override {
+        if (done_ >= count_) return false;
+        ++done_;
+        record = QStringList(importfield::kCount, QString());
+        record[importfield::kName] = QStringLiteral("导入%1").arg(done_);
+        record[importfield::kContact] =
+            QStringLiteral("1390000%1").arg(done_, 4, 10, QLatin1Char('0'));
+        return true;
+    }
+    int percentRead() const override { return 100 * done_ / count_; }
+
+private:
+    int count_;
+    int done_ = 0;
+};
+
 struct Outcome {
     bool failed = false;  // the user was told (an error reached the handler, or a box)
     QString message;
     bool faultInjected = false;
     int operations = 0;
     QStringList content;
+    qint64 journalBytes = 0;  // left beside the database once the command ended
 };
 
 // Copies the installation into a fresh folder, logs in, runs the command with
 // the n-th write or sync failing (0: none), closes the window and reads the
 // file back with a connection of its own.
-Outcome runWithFault(const Command& command, int failAt, bool persistent) {
+Outcome runWithFault(const Command& command, int failAt, bool persistent,
+                     bool fillingDisk = false) {
     test::ScratchDir dir;
     test::writeFile(dir.databaseFile(), installation().database);
     test::writeFile(Settings::iniPath(), installation().settings);
@@ -138,7 +162,10 @@ Outcome runWithFault(const Command& command, int failAt, bool persistent) {
         form.safetyCommands()->waitForAutomaticCopy();
         form.refreshList();
         ModalScript::boxes().clear();
-        test::FaultVfs::arm(failAt > 0 ? failAt : 1 << 30, persistent);
+        if (fillingDisk)
+            test::FaultVfs::fillDisk(failAt > 0 ? failAt : 1 << 30);
+        else
+            test::FaultVfs::arm(failAt > 0 ? failAt : 1 << 30, persistent);
         try {
             command(form);
         } catch (const Error& e) {
@@ -146,6 +173,7 @@ Outcome runWithFault(const Command& command, int failAt, bool persistent) {
             outcome.message = e.message();
         }
         test::FaultVfs::disarm();
+        outcome.journalBytes = QFileInfo(dir.databaseFile() + QStringLiteral("-journal")).size();
         for (const ModalScript::Box& box : ModalScript::boxes())
             if (box.icon == BoxIcon::Critical || box.icon == BoxIcon::Warning) {
                 outcome.failed = true;
@@ -266,6 +294,43 @@ private slots:
         }
     }
 
+    // A disk that fills up is told as such, in Chinese, with what stayed as
+    // it was: the file holds what it held, and no journal is left to keep the
+    // disk full. The import is checked where the store raises its failure
+    // (the import command shows that text after "导入失败：").
+    void aFullDiskIsToldAndLeavesNothingBehind_data() {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<QString>("unchanged");
+        QTest::newRow("删除数据库所有信息") << Command([](MainWindow& f) {
+            ModalScript::queueButton(QMessageBox::Ok);
+            f.deleteAllCustomers();
+        }) << QStringLiteral("没有删除任何记录");
+        QTest::newRow("导入") << Command([](MainWindow& f) {
+            NumberedCustomers rows(800);
+            importCustomers(f.customerConnection(), rows, DuplicateChoice::AddAnyway,
+                            QDateTime::currentDateTime(), {});
+        }) << QString();
+    }
+    void aFullDiskIsToldAndLeavesNothingBehind() {
+        QFETCH(Command, command);
+        QFETCH(QString, unchanged);
+        const Outcome clean = runWithFault(command, 0, false, true);
+        QVERIFY2(!clean.failed, qPrintable(clean.message));
+        const Outcome untouched = runWithFault([](MainWindow&) {}, 0, false);
+        for (int n : {1, 2, clean.operations / 2}) {
+            const Outcome o = runWithFault(command, n, true, true);
+            const QString where = QStringLiteral("full from write %1 of %2: %3")
+                                      .arg(n)
+                                      .arg(clean.operations)
+                                      .arg(o.message);
+            QVERIFY2(o.faultInjected, qPrintable(where));
+            QVERIFY2(o.message.startsWith(QStringLiteral("磁盘已满，")), qPrintable(where));
+            QVERIFY2(o.message.contains(unchanged), qPrintable(where));
+            QCOMPARE(o.content, untouched.content);
+            QCOMPARE(o.journalBytes, 0);
+        }
+    }
+
     // The export: a full disk at any point, or a failing sync of the new
     // file, is told, leaves the old file byte for byte and no temporary file.
     void exportFailuresKeepTheOldFile_data() {
@@ -291,6 +356,7 @@ private slots:
             test::writeFile(target, old);
             ModalScript::boxes().clear();
             ModalScript::queueSaveFile(target);
+            ModalScript::queueButton(QMessageBox::Yes);  // replace the old workbook
             QString message;
             {
                 std::unique_ptr<test::FileSizeLimit> limit;

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include "Backup.h"
 #include "Connection.h"
 #include "Database.h"
 #include "EngineCalls.h"
@@ -42,6 +43,24 @@ QStringList customerRows(const QString& file, const QString& key) {
     Connection c(QStringLiteral("Check"));
     configureConnection(c, file, key);
     return customerRows(c);
+}
+
+QStringList backupRows(const QString& file, const QString& password) {
+    sqlite3* db = backup::openChecked(file, password.toUtf8());
+    QStringList rows;
+    {
+        int columns = 0;
+        engine::Stmt info(db, QStringLiteral("PRAGMA table_info(MyTable)"));
+        while (info.step()) ++columns;
+        engine::Stmt select(db, QStringLiteral("SELECT * FROM MyTable ORDER BY 序号"));
+        while (select.step()) {
+            QStringList fields;
+            for (int i = 0; i < columns; ++i) fields << select.text(i);
+            rows << fields.join(QLatin1Char('|'));
+        }
+    }
+    engine::close(db);
+    return rows;
 }
 
 QString integrityOf(const QString& file, const QString& key) {

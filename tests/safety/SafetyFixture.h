@@ -19,6 +19,9 @@ void createCustomerDatabase(const QString& file, int records, const QString& key
 QStringList customerRows(Connection& connection);
 QStringList customerRows(const QString& file, const QString& key = kSafetyKey);
 
+// The customer rows of a backup file, opened the way a restore opens it.
+QStringList backupRows(const QString& file, const QString& password);
+
 // The result of PRAGMA integrity_check on a file opened on its own.
 QString integrityOf(const QString& file, const QString& key = kSafetyKey);
 

@@ -4,8 +4,11 @@
 //   safety_worker backup    <database> <key> <target> <password>
 //   safety_worker restore   <database> <key> <backup> <password>
 //   safety_worker autocopy  <database> <key>
+//   safety_worker changed   <database> <key>   (a change made, then waits)
+//   safety_worker changing  <database> <key>   (waits inside a change)
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 #include <cstdio>
 
 #include "AutoBackup.h"
@@ -35,6 +38,18 @@ int main(int argc, char** argv) {
             backup::writeBackup(database, key, args[4], args[5]);
         } else if (op == QLatin1String("restore") && args.size() == 6) {
             backup::restoreBackup(args[4], args[5].toUtf8(), database, key);
+        } else if (op == QLatin1String("changed") || op == QLatin1String("changing")) {
+            Connection c;
+            configureConnection(c, database, key);
+            // A small cache makes the change reach the file before its end,
+            // as a large one does: then only the journal can undo it.
+            c.execSQL(QStringLiteral("PRAGMA cache_size = 8"));
+            c.execSQL(QStringLiteral("BEGIN IMMEDIATE"));
+            c.execSQL(QStringLiteral("UPDATE MyTable SET 备注 = hex(randomblob(1500))"));
+            if (op == QLatin1String("changed")) c.execSQL(QStringLiteral("COMMIT"));
+            std::printf("waiting\n");
+            std::fflush(stdout);
+            QThread::sleep(600);
         } else if (op == QLatin1String("autocopy")) {
             autobackup::writeCopy(database, key, QDateTime::currentDateTime());
         } else {

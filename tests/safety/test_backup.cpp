@@ -1,6 +1,8 @@
 // Backups with a password of their own, their restore, and the refusal of
 // files that are not whole Corvane backups.
+#include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +46,13 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// Sets the time a file was last written.
+void setWritten(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -62,10 +71,18 @@ private slots:
 
         backup::writeBackup(dir.databaseFile(), test::kSafetyKey, target, kBackupPassword);
 
-        QCOMPARE(test::customerRows(target, kBackupPassword),
-                 test::customerRows(dir.databaseFile()));
+        QCOMPARE(test::backupRows(target, kBackupPassword), test::customerRows(dir.databaseFile()));
         QVERIFY(QFileInfo(target).fileName().startsWith(QStringLiteral("Corvane备份-")));
         QVERIFY(!readFile(target).contains("客户1"));
+        // Its key is derived with many more rounds than the engine's default
+        // (each guess costs that much): the default does not open it.
+        bool openedWithDefaultRounds = true;
+        try {
+            engine::close(engine::openKeyed(target, kBackupPassword.toUtf8(), true));
+        } catch (const StoreError& e) {
+            openedWithDefaultRounds = e.code() != SQLITE_NOTADB;
+        }
+        QVERIFY(!openedWithDefaultRounds);
         const QString wrong =
             messageOf([&] { backup::openChecked(target, test::kSafetyKey.toUtf8()); });
         QVERIFY2(wrong.contains(QStringLiteral("密码不正确")), qPrintable(wrong));
@@ -100,6 +117,90 @@ private slots:
         QCOMPARE(test::customerRows(kept), current);  // still under the database key
     }
 
+    // Backups made before the rounds were raised keep restoring.
+    void aBackupWithTheDefaultRoundsStillRestores() {
+        test::ScratchDir dir;
+        test::createCustomerDatabase(dir.databaseFile(), 40);
+        const QStringList rows = test::customerRows(dir.databaseFile());
+        const QString old = dir.file(QStringLiteral("old.cvbak"));
+        {
+            Connection source;
+            configureConnection(source, dir.databaseFile(), test::kSafetyKey);
+            backup::copyDatabase(source.handle(), old, kBackupPassword.toUtf8());
+        }
+        engine::close(engine::openKeyed(old, kBackupPassword.toUtf8(), true));
+        {
+            Connection c;
+            configureConnection(c, dir.databaseFile(), test::kSafetyKey);
+            c.execSQL(QStringLiteral("DELETE FROM MyTable"));
+        }
+        backup::restoreBackup(old, kBackupPassword.toUtf8(), dir.databaseFile(), test::kSafetyKey);
+        QCOMPARE(test::customerRows(dir.databaseFile()), rows);
+    }
+
+    // What a kill leaves beside the database: a journal with nothing to roll
+    // back lets the restore go on (and goes with the old file); one still
+    // holding a transaction's pages stops it with its own message.
+    void aJournalStopsTheRestoreOnlyWhenItHoldsChanges_data() {
+        QTest::addColumn<QByteArray>("journal");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("none") << QByteArray() << true;
+        QTest::newRow("empty, as the engine leaves it") << QByteArray("") << true;
+        QTest::newRow("header cleared") << QByteArray(24 * 1024, '\0') << true;
+        QByteArray hot(24 * 1024, 'x');
+        hot.replace(0, 8, QByteArray::fromHex("d9d505f920a163d7"));
+        QTest::newRow("a transaction's pages") << hot << false;
+    }
+    void aJournalStopsTheRestoreOnlyWhenItHoldsChanges() {
+        QFETCH(QByteArray, journal);
+        QFETCH(bool, restored);
+        test::ScratchDir dir;
+        test::createCustomerDatabase(dir.databaseFile(), 30);
+        const QString target = dir.file(QStringLiteral("b.cvbak"));
+        backup::writeBackup(dir.databaseFile(), test::kSafetyKey, target, kBackupPassword);
+        const QStringList rows = test::customerRows(dir.databaseFile());
+        {
+            Connection c;
+            configureConnection(c, dir.databaseFile(), test::kSafetyKey);
+            c.execSQL(QStringLiteral("DELETE FROM MyTable"));
+        }
+        const QString journalFile = dir.databaseFile() + QStringLiteral("-journal");
+        QFile::remove(journalFile);
+        if (!journal.isNull()) writeFile(journalFile, journal);
+        const QByteArray databaseBytes = readFile(dir.databaseFile());
+
+        const QString message = messageOf([&] {
+            backup::restoreBackup(target, kBackupPassword.toUtf8(), dir.databaseFile(),
+                                  test::kSafetyKey);
+        });
+
+        if (restored) {
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QVERIFY(!QFileInfo::exists(journalFile));
+            QCOMPARE(test::customerRows(dir.databaseFile()), rows);
+        } else {
+            QCOMPARE(message, QStringLiteral("数据库还有未完成的修改（存在日志文件），请重新启动"
+                                             "程序后再恢复。"));
+            QCOMPARE(readFile(dir.databaseFile()), databaseBytes);
+            QCOMPARE(readFile(journalFile), journal);
+        }
+    }
+
+    // An automatic copy opens with the database key it was made under; under
+    // another one (Corvane.ini lost and made anew) it says so.
+    void anAutomaticCopyUnderAnotherKeyIsNamedAsSuch() {
+        test::ScratchDir dir;
+        test::createCustomerDatabase(dir.databaseFile(), 10);
+        const QString copy = autobackup::writeCopy(dir.databaseFile(), test::kSafetyKey,
+                                                   QDateTime::currentDateTime());
+        const QString message = messageOf([&] {
+            backup::restoreBackup(copy, QByteArrayLiteral("a-new-database-key"), dir.databaseFile(),
+                                  test::kSafetyKey, nullptr, backup::KeyKind::DatabaseKey);
+        });
+        QCOMPARE(message, QStringLiteral("这份自动备份是用另一个数据库密钥保存的，无法在此打开；"
+                                         "请选择带密码的备份文件（.cvbak）。"));
+    }
+
     void anAutomaticCopyRestoresWithTheDatabaseKey() {
         test::ScratchDir dir;
         test::createCustomerDatabase(dir.databaseFile(), 50);
@@ -108,8 +209,8 @@ private slots:
         const QStringList rows = test::customerRows(dir.databaseFile());
         QFile::remove(dir.databaseFile());
 
-        backup::restoreBackup(copy, test::kSafetyKey.toUtf8(), dir.databaseFile(),
-                              test::kSafetyKey);
+        backup::restoreBackup(copy, test::kSafetyKey.toUtf8(), dir.databaseFile(), test::kSafetyKey,
+                              nullptr, backup::KeyKind::DatabaseKey);
 
         QCOMPARE(test::customerRows(dir.databaseFile()), rows);
     }
@@ -139,10 +240,17 @@ private slots:
         QFETCH(QString, message);
         test::ScratchDir dir;
         test::createCustomerDatabase(dir.databaseFile(), 600);
+        // One backup for every row: each costs its rounds of key derivation.
+        static const QByteArray whole = [&] {
+            const QString first = dir.file(QStringLiteral("first.cvbak"));
+            backup::writeBackup(dir.databaseFile(), test::kSafetyKey, first, kBackupPassword);
+            const QByteArray bytes = readFile(first);
+            QFile::remove(first);
+            return bytes;
+        }();
         const QString good = dir.file(QStringLiteral("good.cvbak"));
-        backup::writeBackup(dir.databaseFile(), test::kSafetyKey, good, kBackupPassword);
+        writeFile(good, whole);
         const QString bad = dir.file(QStringLiteral("bad.cvbak"));
-        const QByteArray whole = readFile(good);
         QString password = kBackupPassword;
         if (kind == QLatin1String("truncated-page"))
             writeFile(bad, whole.left(whole.size() / 2 / 4096 * 4096));
@@ -223,30 +331,68 @@ private slots:
         QCOMPARE(readFile(dir.databaseFile()), databaseBytes);
     }
 
-    void automaticCopiesKeepTheSevenNewest() {
+    // Which copies stay goes by when each was written (the file's time), not
+    // by the date in its name.
+    void automaticCopiesKeepTheSevenLastWritten() {
         test::ScratchDir dir;
         test::createCustomerDatabase(dir.databaseFile(), 20);
-        const QDateTime start(QDate(2026, 12, 1), QTime(9, 0));
-        QVERIFY(autobackup::isDue(dir.databaseFile(), start));
-        for (int day = 0; day < 9; ++day)
-            autobackup::writeCopy(dir.databaseFile(), test::kSafetyKey, start.addDays(day));
+        const QDateTime now = QDateTime::currentDateTime();
+        QVERIFY(autobackup::isDue(dir.databaseFile(), now));
+        QStringList written;
+        for (int day = 9; day >= 1; --day) {
+            const QString copy =
+                autobackup::writeCopy(dir.databaseFile(), test::kSafetyKey, now.addDays(-day));
+            setWritten(copy, now.addDays(-day));
+            written.prepend(copy);  // newest first
+        }
         // A copy killed halfway leaves a hidden temporary file: the next copy removes it.
         const QString folder = autobackup::folderFor(dir.databaseFile());
         writeFile(QDir(folder).filePath(QStringLiteral(".自动备份-20261210-090000.sdb.abc.tmp")),
                   "x");
-        autobackup::writeCopy(dir.databaseFile(), test::kSafetyKey, start.addDays(9));
+        QVERIFY(!autobackup::isDue(dir.databaseFile(), now.addDays(-1).addSecs(23 * 3600)));
+        QVERIFY(autobackup::isDue(dir.databaseFile(), now.addSecs(60)));
+        const QString newest = autobackup::writeCopy(dir.databaseFile(), test::kSafetyKey, now);
 
         const QStringList copies = autobackup::copies(folder);
-        QCOMPARE(copies.size(), 7);
-        QCOMPARE(QFileInfo(copies.first()).fileName(),
-                 QStringLiteral("自动备份-20261210-090000.sdb"));
-        QCOMPARE(QFileInfo(copies.last()).fileName(),
-                 QStringLiteral("自动备份-20261204-090000.sdb"));
+        QCOMPARE(copies, QStringList{newest} + written.mid(0, 6));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 7);
         QCOMPARE(QFileInfo(folder).fileName(), QStringLiteral("备份"));
         QCOMPARE(test::customerRows(copies.first()), test::customerRows(dir.databaseFile()));
-        QVERIFY(!autobackup::isDue(dir.databaseFile(), start.addDays(9).addSecs(23 * 3600)));
-        QVERIFY(autobackup::isDue(dir.databaseFile(), start.addDays(10).addSecs(60)));
+    }
+
+    // Copies named in the future (a clock once set ahead, files put there)
+    // never make the new copy go; the folder is its owner's alone whatever
+    // the umask.
+    void futureNamesDoNotRemoveTheNewCopy() {
+        test::ScratchDir dir;
+        test::createCustomerDatabase(dir.databaseFile(), 20);
+        const QString folder = autobackup::folderFor(dir.databaseFile());
+        const mode_t previous = ::umask(0);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString first = autobackup::writeCopy(dir.databaseFile(), test::kSafetyKey, now);
+        ::umask(previous);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        // Older files, but named years ahead.
+        for (int i = 0; i < 8; ++i) {
+            const QString future = QDir(folder).filePath(
+                QStringLiteral("自动备份-20990101-%1.sdb").arg(i * 10000, 6, 10, QLatin1Char('0')));
+            QVERIFY(QFile::copy(first, future));
+            setWritten(future, now.addDays(-20 + i));
+        }
+        setWritten(first, now.addDays(-2));
+        QVERIFY(autobackup::isDue(dir.databaseFile(), now));
+
+        const QString made =
+            autobackup::writeCopy(dir.databaseFile(), test::kSafetyKey, now.addSecs(1));
+
+        const QStringList copies = autobackup::copies(folder);
+        QCOMPARE(copies.size(), 7);
+        QCOMPARE(copies.first(), made);
+        QCOMPARE(copies[1], first);
+        QCOMPARE(test::customerRows(made), test::customerRows(dir.databaseFile()));
+        QVERIFY(!autobackup::isDue(dir.databaseFile(), now.addSecs(2)));
     }
 };
 

@@ -17,11 +17,14 @@
 #include <QTimer>
 
 #include "../ui/UiFixture.h"
+#include "AdminPassword.h"
 #include "AutoBackup.h"
 #include "Backup.h"
+#include "Database.h"
 #include "FollowUps.h"
 #include "MainWindow.h"
 #include "ModalScript.h"
+#include "OwnFileTargets.h"
 #include "Query.h"
 #include "RecycleBin.h"
 #include "SafetyCommands.h"
@@ -29,6 +32,7 @@
 #include "ScriptedTest.h"
 #include "SearchIndex.h"
 #include "SessionValues.h"
+#include "Settings.h"
 #include "TestSupport.h"
 
 using namespace corvane;
@@ -45,6 +49,18 @@ void type(QDialog& dialog, const char* editName, const QString& text) {
 int pressOk(QDialog& dialog) {
     dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     return dialog.result();
+}
+
+const QString kStrongPassword = QStringLiteral("长久的备份密码2026");
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString problemShown(QDialog& dialog) {
@@ -191,7 +207,7 @@ private slots:
             return pressOk(dialog);
         });
         w.form->control<QAction>(QStringLiteral("backupAction"))->trigger();
-        QCOMPARE(test::customerRows(target, QStringLiteral("长久的备份密码2026")), rows);
+        QCOMPARE(test::backupRows(target, QStringLiteral("长久的备份密码2026")), rows);
         QVERIFY(ModalScript::boxes().last().text.contains(QStringLiteral("已备份到")));
 
         ModalScript::queueButton(QMessageBox::Ok);  // 你确定要删除所有数据吗？
@@ -254,6 +270,184 @@ private slots:
             return int(QDialog::Rejected);
         });
         window.control<QAction>(QStringLiteral("restoreAction"))->trigger();
+    }
+
+    // 备份数据库 aimed at any of the program's own files, by its path or by a
+    // second path to it, is refused in the dialog; every file keeps its bytes.
+    void aBackupNeverGoesOverTheProgramsOwnFiles() {
+        test::StartedWindow w;
+        w.add(QStringLiteral("甲"));
+        test::OwnFileTargets own(w.dir.path());
+        for (const test::OwnFileTarget& target : own.targets()) {
+            QString shown;
+            ModalScript::queueDialog([&](QDialog& dialog) {
+                type(dialog, "backupFileEdit", target.path);
+                type(dialog, "backupPasswordEdit", kStrongPassword);
+                type(dialog, "backupPasswordRepeatEdit", kStrongPassword);
+                if (pressOk(dialog) == QDialog::Accepted) return -1;
+                shown = problemShown(dialog);
+                return int(QDialog::Rejected);
+            });
+            w.form->control<QAction>(QStringLiteral("backupAction"))->trigger();
+            QCOMPARE(shown, QStringLiteral("不能保存到 Corvane 自己正在使用的文件：") +
+                                QFileInfo(target.path).fileName());
+            QVERIFY2(own.unchanged(), qPrintable(target.label));
+        }
+        QVERIFY(ModalScript::boxes().isEmpty());
+    }
+
+    // An existing file is replaced only after 是; 否 leaves it and the
+    // dialog open.
+    void aBackupReplacesAnExistingFileOnlyAfterYes() {
+        test::StartedWindow w;
+        w.add(QStringLiteral("甲"));
+        const QString target = w.dir.file(QStringLiteral("客户"));  // typed without .cvbak
+        const QByteArray earlier("an earlier file");
+        QVERIFY(writeBytes(target + QStringLiteral(".cvbak"), earlier));
+        int answeredNo = 0;
+        ModalScript::queueButton(QMessageBox::No);
+        ModalScript::queueButton(QMessageBox::Yes);
+        ModalScript::queueDialog([&](QDialog& dialog) {
+            type(dialog, "backupFileEdit", target);
+            type(dialog, "backupPasswordEdit", kStrongPassword);
+            type(dialog, "backupPasswordRepeatEdit", kStrongPassword);
+            if (pressOk(dialog) == QDialog::Accepted) return -1;
+            answeredNo = ModalScript::boxes().size();
+            if (readBytes(target + QStringLiteral(".cvbak")) != earlier) return -2;
+            return pressOk(dialog);
+        });
+        w.form->control<QAction>(QStringLiteral("backupAction"))->trigger();
+        QCOMPARE(answeredNo, 1);
+        QCOMPARE(ModalScript::boxes().first().text,
+                 QStringLiteral("客户.cvbak 已存在，要替换它吗？"));
+        QCOMPARE(ModalScript::boxes().first().buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(test::backupRows(target + QStringLiteral(".cvbak"), kStrongPassword),
+                 test::customerRows(w.form->customerConnection()));
+    }
+
+    void weakBackupPasswordsAreRefused_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("seven characters") << "abc!234"
+                                          << "备份密码太简单：至少需要 8 个字符";
+        QTest::newRow("eleven digits") << "13800138000"
+                                       << "备份密码太简单：只有数字的密码至少需要 12 位";
+        QTest::newRow("a common one") << "Password123"
+                                      << "备份密码太简单：这是最常用的密码之一，很容易被猜到";
+        QTest::newRow("the administrator's") << "管理员的长密码-2026"
+                                             << "备份密码太简单：不能与管理密码相同";
+        QTest::newRow("twelve digits") << "382910475610"
+                                       << "";
+        QTest::newRow("a sentence") << "长久的备份密码2026"
+                                    << "";
+    }
+    void weakBackupPasswordsAreRefused() {
+        QFETCH(QString, password);
+        QFETCH(QString, problem);
+        test::StartedWindow w;
+        writeAdminPassword(w.form->customerConnection(),
+                           hashAdminPassword(QStringLiteral("管理员的长密码-2026")));
+        const QString target = w.dir.file(QStringLiteral("b.cvbak"));
+        QString shown;
+        ModalScript::queueDialog([&](QDialog& dialog) {
+            type(dialog, "backupFileEdit", target);
+            type(dialog, "backupPasswordEdit", password);
+            type(dialog, "backupPasswordRepeatEdit", password);
+            const int result = pressOk(dialog);
+            shown = problemShown(dialog);
+            return result == QDialog::Accepted ? result : int(QDialog::Rejected);
+        });
+        w.form->control<QAction>(QStringLiteral("backupAction"))->trigger();
+        QCOMPARE(shown, problem);
+        QCOMPARE(QFileInfo::exists(target), problem.isEmpty());
+    }
+
+    // A read-only Corvane.ini stays as it is after a backup (the folder is
+    // not remembered); a writable one remembers it.
+    void aReadOnlySettingsFileIsNotRewrittenByABackup() {
+        test::StartedWindow w;
+        const QString target = w.dir.file(QStringLiteral("b.cvbak"));
+        QFile::setPermissions(Settings::iniPath(), QFile::ReadOwner);
+        const QByteArray settings = readBytes(Settings::iniPath());
+        ModalScript::queueDialog([&](QDialog& dialog) {
+            type(dialog, "backupFileEdit", target);
+            type(dialog, "backupPasswordEdit", kStrongPassword);
+            type(dialog, "backupPasswordRepeatEdit", kStrongPassword);
+            return pressOk(dialog);
+        });
+        w.form->control<QAction>(QStringLiteral("backupAction"))->trigger();
+        QVERIFY(QFileInfo::exists(target));
+        QCOMPARE(readBytes(Settings::iniPath()), settings);
+        QFile::setPermissions(Settings::iniPath(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // After a restore the count text and the grid agree at once, and
+    // Corvane.ini no longer offers an initial password the restored file
+    // does not take (one it still takes stays).
+    void aRestoreListsAtOnceAndForgetsAStaleInitialPassword_data() {
+        QTest::addColumn<bool>("changedBeforeBackup");
+        QTest::newRow("backup made with another administrator password") << true;
+        QTest::newRow("backup made with the initial password") << false;
+    }
+    void aRestoreListsAtOnceAndForgetsAStaleInitialPassword() {
+        QFETCH(bool, changedBeforeBackup);
+        test::StartedWindow w;
+        for (const char* name : {"甲", "乙", "丙"}) w.add(QString::fromUtf8(name));
+        const QString initial = Settings::read().initialAdminPassword;
+        QVERIFY(!initial.isEmpty());
+        if (changedBeforeBackup)
+            writeAdminPassword(w.form->customerConnection(),
+                               hashAdminPassword(QStringLiteral("后来的管理密码")));
+        const QString target = w.dir.file(QStringLiteral("b.cvbak"));
+        backup::writeBackup(w.dir.databaseFile(), sessionValues().DatabasePassword, target,
+                            kStrongPassword);
+        ModalScript::queueButton(QMessageBox::Ok);  // 你确定要删除所有数据吗？
+        w.form->control<QAction>(QStringLiteral("N14"))->trigger();
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
+
+        ModalScript::queueDialog([&](QDialog& dialog) {
+            type(dialog, "restoreFileEdit", target);
+            type(dialog, "restorePasswordEdit", kStrongPassword);
+            return pressOk(dialog);
+        });
+        ModalScript::queueButton(QMessageBox::Ok);  // the question before restoring
+        w.form->control<QAction>(QStringLiteral("restoreAction"))->trigger();
+
+        QCOMPARE(w.shownNames(),
+                 (QStringList{QStringLiteral("丙"), QStringLiteral("乙"), QStringLiteral("甲")}));
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共3"));
+        QCOMPARE(Settings::read().initialAdminPassword, changedBeforeBackup ? QString() : initial);
+    }
+
+    // An automatic copy made under another database key (Corvane.ini lost and
+    // made anew) says so, in one sentence with one full stop.
+    void anAutomaticCopyUnderAnotherKeySaysSo() {
+        test::StartedWindow w;
+        w.add(QStringLiteral("甲"));
+        const QString folder = autobackup::folderFor(w.dir.databaseFile());
+        {
+            const QString other = w.dir.file(QStringLiteral("other.sdb"));
+            test::createCustomerDatabase(other, 3, QStringLiteral("the-lost-key"));
+            Connection source(QStringLiteral("Other"));
+            configureConnection(source, other, QStringLiteral("the-lost-key"));
+            QDir().mkpath(folder);
+            backup::copyDatabase(
+                source.handle(),
+                QDir(folder).filePath(QStringLiteral("自动备份-20261201-090000.sdb")),
+                QByteArrayLiteral("the-lost-key"));
+        }
+        const QStringList rows = test::customerRows(w.form->customerConnection());
+        ModalScript::queueDialog([&](QDialog& dialog) {
+            auto* list = dialog.findChild<QListWidget*>(QStringLiteral("automaticCopiesList"));
+            list->setCurrentRow(0);
+            return pressOk(dialog);
+        });
+        ModalScript::queueButton(QMessageBox::Ok);  // the question before restoring
+        w.form->control<QAction>(QStringLiteral("restoreAction"))->trigger();
+        QCOMPARE(ModalScript::boxes().last().text,
+                 QStringLiteral("恢复失败，数据库没有改变：这份自动备份是用另一个数据库密钥保存的，"
+                                "无法在此打开；请选择带密码的备份文件（.cvbak）。"));
+        QCOMPARE(test::customerRows(w.form->customerConnection()), rows);
     }
 };
 

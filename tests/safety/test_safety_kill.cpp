@@ -14,6 +14,7 @@
 #include "Backup.h"
 #include "Connection.h"
 #include "Database.h"
+#include "Error.h"
 #include "SafetyFixture.h"
 #include "TestSupport.h"
 
@@ -74,7 +75,7 @@ private slots:
         const QString source = dir.file(QStringLiteral("source.cvbak"));
         test::createCustomerDatabase(database, kRecords / 2);
         backup::writeBackup(database, test::kSafetyKey, source, kPassword);
-        const QStringList inBackup = test::customerRows(source, kPassword);
+        const QStringList inBackup = test::backupRows(source, kPassword);
         QFile::remove(database);
         test::createCustomerDatabase(database, kRecords);
         const QStringList original = test::customerRows(database);
@@ -119,12 +120,65 @@ private slots:
             }
             // Under a final name only whole files.
             if (QFileInfo::exists(target)) {
-                QCOMPARE(test::customerRows(target, kPassword), original);
+                QCOMPARE(test::backupRows(target, kPassword), original);
                 QFile::remove(target);
             }
             for (const QString& copy : autobackup::copies(autobackup::folderFor(database)))
                 QCOMPARE(test::customerRows(copy), original);
         }
+    }
+
+    // The program killed while it runs leaves its journal behind. Killed
+    // between two changes the journal holds nothing and the restore goes
+    // ahead; killed inside a change that already reached the file the
+    // restore says so, and after the next log-in (which rolls the change
+    // back) it goes ahead as well.
+    void aRestoreAfterAKillSucceeds_data() {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("killed between changes") << "changed";
+        QTest::newRow("killed inside a change") << "changing";
+    }
+    void aRestoreAfterAKillSucceeds() {
+        QFETCH(QString, op);
+        test::ScratchDir dir;
+        const QString database = dir.databaseFile();
+        const QString source = dir.file(QStringLiteral("source.cvbak"));
+        test::createCustomerDatabase(database, 200);
+        backup::writeBackup(database, test::kSafetyKey, source, kPassword);
+        const QStringList inBackup = test::customerRows(database);
+
+        QProcess worker;
+        worker.start(QStringLiteral(WORKER_PATH), {op, database, test::kSafetyKey});
+        QVERIFY(worker.waitForStarted());
+        while (!worker.readAllStandardOutput().contains("waiting") &&
+               worker.state() == QProcess::Running)
+            worker.waitForReadyRead(1000);
+        ::kill(static_cast<pid_t>(worker.processId()), SIGKILL);
+        worker.waitForFinished(30000);
+        QVERIFY(QFileInfo::exists(database + QStringLiteral("-journal")));
+
+        const auto restore = [&]() -> QString {
+            try {
+                backup::restoreBackup(source, kPassword.toUtf8(), database, test::kSafetyKey);
+            } catch (const StoreError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        if (op == QLatin1String("changing")) {
+            QFile journal(database + QStringLiteral("-journal"));
+            QVERIFY(journal.open(QIODevice::ReadOnly));
+            const QString head = QString::fromLatin1(journal.read(8).toHex()) +
+                                 QStringLiteral(" of %1 bytes").arg(journal.size());
+            journal.close();
+            const QString refused = restore();
+            QVERIFY2(refused.startsWith(QStringLiteral("数据库还有未完成的修改（存在日志文件）")),
+                     qPrintable(refused + QStringLiteral(" / journal ") + head));
+            QCOMPARE(test::customerRows(database), inBackup);  // the log-in rolled it back
+        }
+        QCOMPARE(restore(), QString());
+        QCOMPARE(test::customerRows(database), inBackup);
+        QCOMPARE(test::integrityOf(database), QStringLiteral("ok"));
     }
 };
 

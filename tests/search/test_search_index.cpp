@@ -39,6 +39,29 @@ class TestSearchIndex : public QObject {
     Q_OBJECT
 
 private slots:
+    // Another tool that drops one of the index's triggers but keeps its tables
+    // leaves an index that misses later changes: it counts as outdated (the
+    // next log-in builds it again), and meanwhile the filter reads the
+    // records, so a customer added after the drop is found.
+    void aMissingTriggerMakesTheIndexOutdated_data() {
+        QTest::addColumn<QString>("trigger");
+        for (const char* name : {"search_index_insert", "search_index_delete",
+                                 "search_index_update_before", "search_index_update_after"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void aMissingTriggerMakesTheIndexOutdated() {
+        QFETCH(QString, trigger);
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        t.connection.execSQL(QStringLiteral("DROP TRIGGER ") + trigger);
+        QCOMPARE(search::indexState(t.connection), search::IndexState::Outdated);
+        t.insert(customer("后来的天河商行", "赵六", "13700001111"));
+        QCOMPARE(filtered(t.connection, "后来的"), QStringList{"后来的天河商行"});
+        QVERIFY(search::buildIndex(t.connection));
+        verifyAgrees(t.connection);
+    }
+
     void keptThroughAddEditDelete() {
         CustomerTable t;
         fillSome(t);

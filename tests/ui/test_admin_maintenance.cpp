@@ -114,23 +114,30 @@ private slots:
         QCOMPARE(storedHash(*w.form), before);
     }
 
-    // An empty password can be set, and changed again afterwards.
-    void emptyPasswordDoesNotLockTheCommand() {
+    // An empty new password is refused and the old one stays; a file that
+    // already holds an empty one (made by an older version) can still have it
+    // changed.
+    void anEmptyNewPasswordIsRefused() {
         test::StartedWindow w;
-        ModalScript::queuePrompt(Settings::read().initialAdminPassword);
+        const QString initial = Settings::read().initialAdminPassword;
+        const std::optional<QString> before = storedHash(*w.form);
+        ModalScript::queuePrompt(initial);
         ModalScript::queuePrompt(QString());
         w.form->changeAdminPassword();
         QCOMPARE(ModalScript::boxes().size(), 1);
-        QVERIFY(verifyAdminPassword(storedHash(*w.form), QString()));
+        QCOMPARE(ModalScript::boxes()[0].text,
+                 QStringLiteral("新管理密码不能为空，密码没有修改。"));
+        QCOMPARE(storedHash(*w.form), before);
+        QCOMPARE(Settings::read().initialAdminPassword, initial);
 
         // 取消 at the first prompt ends the command silently, as with any other
-        // password; the empty entry is checked like any other.
+        // password; a stored empty one is checked like any other.
+        writeAdminPassword(w.form->customerConnection(), hashAdminPassword(QString()));
         ModalScript::boxes().clear();
         const auto emptyHash = storedHash(*w.form);
         ModalScript::queuePrompt(std::nullopt);
         w.form->changeAdminPassword();
         QVERIFY(ModalScript::boxes().isEmpty());
-        QCOMPARE(ModalScript::prompts().size(), 3);
         QCOMPARE(storedHash(*w.form), emptyHash);
 
         ModalScript::queuePrompt(QString());

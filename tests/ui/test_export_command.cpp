@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "../safety/OwnFileTargets.h"
 #include "Dialogs.h"
 #include "Error.h"
 #include "ExportTestSupport.h"
@@ -431,18 +432,54 @@ private slots:
         QVERIFY(ModalScript::boxes().isEmpty());
     }
 
-    void replacesAnExistingFileWithoutAQuestion() {
+    // An existing file is replaced only after 是; a typed name is asked
+    // about as well, with the extension the save gives it.
+    void replacesAnExistingFileOnlyAfterYes_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("是") << true;
+        QTest::newRow("否") << false;
+    }
+    void replacesAnExistingFileOnlyAfterYes() {
+        QFETCH(bool, yes);
         ListedWindow w({"甲", "乙"});
         const QString path = outPath("导出数据.xls");
         writeFile(path, "an earlier export");
-        ModalScript::queueSaveFile(path);
+        ModalScript::queueSaveFile(outPath("导出数据"));  // typed without .xls
+        ModalScript::queueButton(yes ? QMessageBox::Yes : QMessageBox::No);
         QCOMPARE(
             w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
             true);
-        QVERIFY(ModalScript::boxes().isEmpty());
+        QCOMPARE(ModalScript::boxes().size(), 1);
+        QCOMPARE(ModalScript::boxes().first().text,
+                 QStringLiteral("导出数据.xls 已存在，要替换它吗？"));
+        QCOMPARE(ModalScript::boxes().first().buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(filesIn(out_->path()), QStringList{"导出数据.xls"});
+        if (!yes) {
+            QCOMPARE(fileBytes(path), QByteArray("an earlier export"));
+            return;
+        }
         const QString mismatch = readBackMismatch(readWorkbook(path), w.expectedRows());
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // 导出Excel aimed at any of the program's own files, by its path or by a
+    // second path to it, is refused with a warning; every file keeps its bytes.
+    void neverWritesOverTheProgramsOwnFiles() {
+        ListedWindow w({"甲"});
+        OwnFileTargets own(w.dir.path());
+        for (const OwnFileTarget& target : own.targets()) {
+            ModalScript::boxes().clear();
+            ModalScript::queueSaveFile(target.path);
+            QCOMPARE(w.form->exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                        QStringLiteral("导出数据")),
+                     true);
+            QCOMPARE(ModalScript::boxes().size(), 1);
+            QCOMPARE(ModalScript::boxes().first().text,
+                     QStringLiteral("不能保存到 Corvane 自己正在使用的文件：") +
+                         QFileInfo(target.path).fileName());
+            QCOMPARE(ModalScript::boxes().first().icon, BoxIcon::Warning);
+            QVERIFY2(own.unchanged(), qPrintable(target.label));
+        }
     }
 
     void failedSaveKeepsTheOldFile_data() {
@@ -459,6 +496,7 @@ private slots:
             missingFolder ? outPath("没有这个文件夹/导出数据.xls") : outPath("导出数据.xls");
         if (!missingFolder) writeFile(path, earlier);
         ModalScript::queueSaveFile(path);
+        if (!missingFolder) ModalScript::queueButton(QMessageBox::Yes);
         QString message;
         {
             std::optional<WriteProtectedFolder> readOnly;
@@ -478,7 +516,7 @@ private slots:
             QCOMPARE(fileBytes(path), earlier);
             QCOMPARE(filesIn(out_->path()), QStringList{"导出数据.xls"});
         }
-        QVERIFY(ModalScript::boxes().isEmpty());
+        QCOMPARE(ModalScript::boxes().size(), missingFolder ? 0 : 1);  // 替换? 是
     }
 
     // --- The closed list ---
@@ -540,6 +578,7 @@ private slots:
             }
         });
         ModalScript::queueSaveFile(path);
+        ModalScript::queueButton(QMessageBox::Yes);  // replace the old workbook
         w.form->exportToSpreadsheet();
         QVERIFY2(shownPercent.endsWith('%'), qPrintable(shownPercent));
         QCOMPARE(filesIn(out_->path()), QStringList{"客户.xls"});
@@ -547,7 +586,7 @@ private slots:
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("the old workbook"));
         QCOMPARE(w.form->panelText(1), QStringLiteral("已取消导出"));
-        QVERIFY(ModalScript::boxes().isEmpty());
+        QCOMPARE(ModalScript::boxes().size(), 1);  // 替换? 是
     }
 
     // The grid's current row moves twice (first, then last record), not once
