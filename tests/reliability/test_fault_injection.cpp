@@ -22,6 +22,7 @@
 #include "ExportTestSupport.h"
 #include "FaultVfs.h"
 #include "FollowUps.h"
+#include "ImportPlan.h"
 #include "PasswordRetryDelay.h"
 #include "ReplacingFile.h"
 #include "SafetyCommands.h"
@@ -306,8 +307,19 @@ private slots:
             f.deleteAllCustomers();
         }) << QStringLiteral("没有删除任何记录");
         QTest::newRow("导入") << Command([](MainWindow& f) {
+            // Planned first, as the preview does, then imported as planned.
+            ImportPlan plan;
+            {
+                CustomerIndex index(f.customerConnection());
+                ImportPlanner planner(index);
+                NumberedCustomers planned(800);
+                QStringList record;
+                qint64 row = 0;
+                while (planned.next(record)) planner.add(record, ++row);
+                plan = planner.take();
+            }
             NumberedCustomers rows(800);
-            importCustomers(f.customerConnection(), rows, DuplicateChoice::AddAnyway,
+            importCustomers(f.customerConnection(), rows, plan, DuplicateChoice::AddAnyway,
                             QDateTime::currentDateTime(), {});
         }) << QString();
     }
