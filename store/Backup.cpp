@@ -69,32 +69,6 @@ void checkPages(sqlite3* db, const QString& what) {
                          SQLITE_CORRUPT);
 }
 
-// Opens a file keyed with `key`, its key derived with `kdfIterations`
-// rounds (0: the engine's default, which the database and the automatic
-// copies use). The rounds must be set before the first read derives the key.
-sqlite3* openWithRounds(const QString& path, const QByteArray& key, bool readOnly,
-                        int kdfIterations) {
-    if (kdfIterations == 0) return engine::openKeyed(path, key, readOnly);
-    sqlite3* db = nullptr;
-    const int flags =
-        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-        SQLITE_OPEN_PRIVATECACHE;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
-    if (rc == SQLITE_OK) sqlite3_extended_result_codes(db, 0);
-    if (rc == SQLITE_OK) rc = sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
-    const QByteArray pragmas = "PRAGMA kdf_iter = " + QByteArray::number(kdfIterations) +
-                               "; PRAGMA cipher_page_size = 4096; PRAGMA locking_mode = "
-                               "EXCLUSIVE; SELECT count(*) FROM sqlite_master;";
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message =
-            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(db);
-        throw StoreError(message, rc);
-    }
-    return db;
-}
-
 // The first byte of a journal's header is zero once the engine is done with
 // it (a persistent journal, or one whose transaction ended): the engine itself
 // rolls back only a journal whose header is still there.
@@ -138,7 +112,7 @@ void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
     try {
         sqlite3* opened = nullptr;
         try {
-            opened = openWithRounds(temporary, key, false, kdfIterations);
+            opened = engine::openKeyed(temporary, key, false, kdfIterations);
         } catch (const StoreError& e) {
             throw StoreError(fileError(target, e.code(), e.message()), e.code());
         }
@@ -191,7 +165,7 @@ void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
                     syncFailure = std::current_exception();
                 }
             });
-            Handle check(openWithRounds(temporary, key, true, kdfIterations));
+            Handle check(engine::openKeyed(temporary, key, true, kdfIterations));
             checkPages(check.get(), QStringLiteral("新写入的文件"));
             check.close();
         }
@@ -243,7 +217,7 @@ sqlite3* openChecked(const QString& file, const QByteArray& key, KeyKind kind) {
         // were raised opens with the engine's default.
         if (kind == KeyKind::BackupPassword) {
             try {
-                db = openWithRounds(file, key, true, kBackupKdfIterations);
+                db = engine::openKeyed(file, key, true, kBackupKdfIterations);
             } catch (const StoreError& e) {
                 if (e.code() != SQLITE_NOTADB) throw;
             }

@@ -34,7 +34,7 @@ void syncPath(const QString& path, int flags) {
 
 }  // namespace
 
-sqlite3* openKeyed(const QString& path, const QByteArray& key, bool readOnly) {
+sqlite3* openKeyed(const QString& path, const QByteArray& key, bool readOnly, int kdfIterations) {
     sqlite3* db = nullptr;
     const int flags =
         (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
@@ -44,6 +44,11 @@ sqlite3* openKeyed(const QString& path, const QByteArray& key, bool readOnly) {
     // An empty key opens a plain file (only tests make those).
     if (rc == SQLITE_OK && !key.isEmpty()) {
         rc = sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+        // The rounds must be set before the first read derives the key.
+        if (rc == SQLITE_OK && kdfIterations > 0) {
+            const QByteArray rounds = "PRAGMA kdf_iter = " + QByteArray::number(kdfIterations);
+            rc = sqlite3_exec(db, rounds.constData(), nullptr, nullptr, nullptr);
+        }
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
     }

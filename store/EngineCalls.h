@@ -16,7 +16,10 @@ namespace corvane::engine {
 // Opens a file with its own page cache (never shared: a shared cache would
 // let a wrong key read the data of another open connection) and keys it the
 // way our database files are keyed. The key is tried by a first read.
-sqlite3* openKeyed(const QString& path, const QByteArray& key, bool readOnly);
+// `kdfIterations` rounds derive the key (0: the engine's default, which the
+// database and the automatic copies use; backups use more).
+sqlite3* openKeyed(const QString& path, const QByteArray& key, bool readOnly,
+                   int kdfIterations = 0);
 void close(sqlite3* db);
 
 void exec(sqlite3* db, const QString& sql);
