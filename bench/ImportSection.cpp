@@ -6,6 +6,8 @@
 // takes minutes a run).
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "CustomerImport.h"
 #include "CustomerList.h"
 #include "CustomerListModel.h"
+#include "IsolatedSheetReader.h"
 #include "Measure.h"
 #include "PaintedGrid.h"
 #include "Query.h"
@@ -124,6 +127,23 @@ QString againstExport(double seconds, double exportSeconds) {
         .arg(seconds / exportSeconds, 0, 'f', 2);
 }
 
+// The reading process's own peak memory, as GNU time reports it for the
+// reader run on the file alone. The system's figures for the bench's own
+// children would include the bench's memory from before each reader starts.
+QString readerPeak(const QString& path) {
+    const QString time = QStringLiteral("/usr/bin/time");
+    if (!QFileInfo(time).isExecutable()) return QStringLiteral("– (needs /usr/bin/time)");
+    QProcess reader;
+    reader.setStandardOutputFile(QProcess::nullDevice());
+    reader.start(
+        time, {QStringLiteral("-f"), QStringLiteral("%M"), IsolatedSheetReader::program(), path});
+    reader.waitForFinished(-1);
+    const QList<QByteArray> lines = reader.readAllStandardError().trimmed().split('\n');
+    bool ok = false;
+    const qint64 kib = lines.last().trimmed().toLongLong(&ok);
+    return ok ? QStringLiteral("%1 MiB").arg(kib / 1024.0, 0, 'f', 1) : QStringLiteral("–");
+}
+
 }  // namespace
 
 void runImportSection(BenchContext& c) {
@@ -150,6 +170,9 @@ void runImportSection(BenchContext& c) {
         c.results.add(kTable, QStringLiteral("import %1: rise of peak memory").arg(input.name),
                       c.records,
                       QStringLiteral("+%1 MiB").arg(f.peakGrowthKiB / 1024.0, 0, 'f', 1));
+        c.results.add(kTable,
+                      QStringLiteral("import %1: peak of the reading process").arg(input.name),
+                      c.records, readerPeak(input.path));
     }
 }
 

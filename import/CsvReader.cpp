@@ -39,6 +39,7 @@ CsvReader::CsvReader(const QString& path) : file_(path), displayName_(QFileInfo(
     if (!file_.open(QIODevice::ReadOnly))
         throw ImportFileError(
             QStringLiteral("无法打开“%1”：%2").arg(displayName_, file_.errorString()));
+    size_ = file_.size();
     file_.seek(detected.bomBytes);
     decoder_ = std::make_unique<TextDecoder>(encoding_, displayName_);
     while (buffer_.size() < kSampleChars && fill()) {
@@ -176,7 +177,7 @@ bool CsvReader::nextRow(QStringList& cells) {
 }
 
 int CsvReader::percentRead() const {
-    const qint64 size = file_.size();
+    const qint64 size = size_;
     if (size <= 0 || (fileDone_ && pos_ >= buffer_.size())) return 100;
     const qint64 unread = (buffer_.size() - pos_) * (encoding_ == TextEncoding::Utf8 ? 1 : 2);
     return static_cast<int>(std::clamp<qint64>((file_.pos() - unread) * 100 / size, 0, 99));

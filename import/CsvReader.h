@@ -30,6 +30,7 @@ private:
     void appendField(QStringList& cells, QString& field) const;
 
     QFile file_;
+    qint64 size_ = 0;  // read once: asking the file costs a system call a row
     QString displayName_;
     TextEncoding encoding_ = TextEncoding::Utf8;
     std::unique_ptr<TextDecoder> decoder_;

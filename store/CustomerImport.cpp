@@ -42,29 +42,32 @@ bool isEmptyRecord(const QStringList& record) {
 }
 
 std::optional<QString> normalizedEditTime(const QString& text) {
-    // Dates as owners type them in a 登记日期 or 录入时间 column, too.
-    static const QStringList formats = {
-        QStringLiteral("yyyy-MM-dd HH:mm:ss"),
-        QStringLiteral("yyyy-M-d H:m:s"),
-        QStringLiteral("yyyy/M/d H:m:s"),
-        QStringLiteral("yyyy.M.d H:m:s"),
-        QStringLiteral("yyyy-M-d H:m"),
-        QStringLiteral("yyyy/M/d H:m"),
-        QStringLiteral("yyyy.M.d H:m"),
-        QStringLiteral("yyyy-M-d"),
-        QStringLiteral("yyyy/M/d"),
-        QStringLiteral("yyyy.M.d"),
-        QStringLiteral("yyyy年M月d日"),
-        QStringLiteral("yyyy年M月d日 H:m"),
-        QStringLiteral("yyyyMMdd"),
+    // Dates as owners type them in a 登记日期 or 录入时间 column, too. The date
+    // and the time of day are read apart: a local date-time would look the
+    // time zone up for every format tried, several system calls a row.
+    static const QStringList dateFormats = {
+        QStringLiteral("yyyy-M-d"),     QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy.M.d"),
+        QStringLiteral("yyyy年M月d日"), QStringLiteral("yyyyMMdd"),
     };
+    static const QStringList timeFormats = {QStringLiteral("H:m:s"), QStringLiteral("H:m")};
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
-    for (const QString& format : formats) {
-        const QDateTime time = QDateTime::fromString(trimmed, format);
-        if (time.isValid()) return time.toString(kStoredTimeFormat);
+    const qsizetype space = trimmed.indexOf(QLatin1Char(' '));
+    const QString datePart = space < 0 ? trimmed : trimmed.left(space);
+    const QString timePart = space < 0 ? QString() : trimmed.mid(space + 1).trimmed();
+    QDate date;
+    for (const QString& format : dateFormats)
+        if ((date = QDate::fromString(datePart, format)).isValid()) break;
+    if (!date.isValid()) return std::nullopt;
+    QTime time(0, 0);
+    if (!timePart.isEmpty()) {
+        time = QTime();
+        for (const QString& format : timeFormats)
+            if ((time = QTime::fromString(timePart, format)).isValid()) break;
+        if (!time.isValid()) return std::nullopt;
     }
-    return std::nullopt;
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           time.toString(QStringLiteral("HH:mm:ss"));
 }
 
 ImportTotals importCustomers(Connection& connection, CustomerRecordSource& source,
