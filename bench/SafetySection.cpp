@@ -68,7 +68,8 @@ void runSafetySection(BenchContext& c) {
     double quickCheck = 0;
     double fullCheck = 0;
     {
-        sqlite3* db = engine::openKeyed(backupFile, kBackupPassword.toUtf8(), true);
+        sqlite3* db = engine::openKeyed(backupFile, kBackupPassword.toUtf8(), true,
+                                        backup::kBackupKdfIterations);
         quickCheck = secondsOf([&] { engine::scalar(db, QStringLiteral("PRAGMA quick_check")); });
         fullCheck =
             secondsOf([&] { engine::scalar(db, QStringLiteral("PRAGMA integrity_check")); });
