@@ -31,12 +31,14 @@ int main(int argc, char** argv) {
     // whole life of the process; the system drops it at the end.
     static SingleInstanceGuard guard(QStringLiteral("Corvane"), executableDir());
     switch (guard.outcome()) {
-    case SingleInstanceGuard::Outcome::Acquired: break;
-    case SingleInstanceGuard::Outcome::AlreadyRunning: return 0;
-    case SingleInstanceGuard::Outcome::HeldByOther:
-    case SingleInstanceGuard::Outcome::Unavailable:
-        showErrorMessage(guard.problem());
-        return 1;
+        case SingleInstanceGuard::Outcome::Acquired:
+            break;
+        case SingleInstanceGuard::Outcome::AlreadyRunning:
+            return 0;
+        case SingleInstanceGuard::Outcome::HeldByOther:
+        case SingleInstanceGuard::Outcome::Unavailable:
+            showErrorMessage(guard.problem());
+            return 1;
     }
 
     trySetStyle(app, QStringLiteral("Sapphire Kamri"));
