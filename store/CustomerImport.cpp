@@ -7,6 +7,7 @@
 #include "CustomerChanges.h"
 #include "ImportPlan.h"
 #include "TextRules.h"
+#include "TypedDate.h"
 
 namespace corvane {
 
@@ -42,25 +43,17 @@ bool isEmptyRecord(const QStringList& record) {
 }
 
 std::optional<QString> normalizedEditTime(const QString& text) {
-    // Dates as owners type them in a 登记日期 or 录入时间 column, too. The date
-    // and the time of day are read apart: a local date-time would look the
-    // time zone up for every format tried, several system calls a row.
-    static const QStringList dateFormats = {
-        QStringLiteral("yyyy-M-d"),     QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy.M.d"),
-        QStringLiteral("yyyy年M月d日"), QStringLiteral("yyyyMMdd"),
-    };
+    // Dates as owners type them in a 登记日期 or 录入时间 column, too, with or
+    // without a time of day. Read as a date and a time apart: a local
+    // date-time would look the time zone up, several system calls a row.
     static const QStringList timeFormats = {QStringLiteral("H:m:s"), QStringLiteral("H:m")};
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
     const qsizetype space = trimmed.indexOf(QLatin1Char(' '));
-    const QString datePart = space < 0 ? trimmed : trimmed.left(space);
-    const QString timePart = space < 0 ? QString() : trimmed.mid(space + 1).trimmed();
-    QDate date;
-    for (const QString& format : dateFormats)
-        if ((date = QDate::fromString(datePart, format)).isValid()) break;
+    const QDate date = typedDate(space < 0 ? trimmed : trimmed.left(space));
     if (!date.isValid()) return std::nullopt;
     QTime time(0, 0);
-    if (!timePart.isEmpty()) {
+    if (space >= 0) {
+        const QString timePart = trimmed.mid(space + 1).trimmed();
         time = QTime();
         for (const QString& format : timeFormats)
             if ((time = QTime::fromString(timePart, format)).isValid()) break;

@@ -64,9 +64,9 @@ public:
 // characters are dropped: such rows are skipped.
 bool isEmptyRecord(const QStringList& record);
 
-// The 编辑时间 stored for an imported text: a valid date and time (as
-// "yyyy-MM-dd HH:mm:ss", or the usual variants with "/", "." or 年月日, without
-// seconds or without a time) in the program's form; otherwise no value.
+// The 编辑时间 stored for an imported text: a date as owners type it (see
+// TypedDate.h, a year always given), with or without a time of day (H:m:s or
+// H:m), in the program's form; otherwise no value.
 std::optional<QString> normalizedEditTime(const QString& text);
 
 // Imports every record of the source in one transaction as `plan` decided

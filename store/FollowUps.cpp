@@ -1,7 +1,5 @@
 #include "FollowUps.h"
 
-#include <QRegularExpression>
-
 #include "Connection.h"
 #include "StoreTransaction.h"
 
@@ -36,25 +34,6 @@ const QString kLaterEntryOf = QStringLiteral(
     "later.序号 > %1.序号)");
 
 }  // namespace
-
-QDate dateFromText(const QString& text, const QDate& today) {
-    // Full-width digits and separators, as a Chinese input method gives them,
-    // become their ASCII forms.
-    QString t = text.normalized(QString::NormalizationForm_KC).trimmed();
-    t.replace(u'年', u'-').replace(u'月', u'-');
-    if (t.endsWith(u'日') || t.endsWith(u'号')) t.chop(1);
-    static const QRegularExpression full(
-        QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
-    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
-    static const QRegularExpression monthDay(QStringLiteral("^(\\d{1,2})[-/.](\\d{1,2})$"));
-    if (const auto m = full.match(t); m.hasMatch())
-        return QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-    if (const auto m = compact.match(t); m.hasMatch())
-        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (const auto m = monthDay.match(t); m.hasMatch())
-        return QDate(today.year(), m.captured(1).toInt(), m.captured(2).toInt());
-    return QDate();
-}
 
 // A new entry is its customer's latest (unless written with an older 序号);
 // removing or changing entries may make an older one the latest.

@@ -68,12 +68,6 @@ struct Entry {
 // A customer's entries, newest first.
 QList<Entry> history(Connection& connection, qint64 customerKey);
 
-// A date as owners type it: 2026-12-10, 2026/12/10, 2026.12.10, 20261210,
-// 2026年12月10日, or a month and day of `today`'s year (12-10, 12/10, 12.10,
-// 12月10日); full-width digits and separators too. Invalid when the text is
-// no such date (an empty text included).
-QDate dateFromText(const QString& text, const QDate& today);
-
 // Writes one entry stamped with `now`; an invalid `nextDate` stores none.
 // Returns the entry's 序号.
 qint64 add(Connection& connection, qint64 customerKey, const QString& way, const QString& text,

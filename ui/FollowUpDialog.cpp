@@ -11,6 +11,7 @@
 #include "Dialogs.h"
 #include "ErrorHandler.h"
 #include "FollowUps.h"
+#include "TypedDate.h"
 
 namespace corvane {
 
@@ -136,7 +137,7 @@ FollowUpDialog::FollowUpDialog(Connection& connection, qint64 customerKey,
 }
 
 QDate FollowUpDialog::nextDate() const {
-    return followups::dateFromText(nextDateEdit->text(), QDate::currentDate());
+    return typedDate(nextDateEdit->text(), QDate::currentDate());
 }
 
 void FollowUpDialog::setNextDate(const QDate& date) {

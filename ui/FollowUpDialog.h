@@ -19,7 +19,7 @@ class Connection;
 // form below it to write the next entry. Each 保存 writes at once and the
 // dialog stays open for the next one; 关闭 closes it, after asking when 内容
 // holds text not yet saved. 下次跟进 takes a date typed in any usual form
-// (followups::dateFromText) or picked from the calendar.
+// (typedDate) or picked from the calendar.
 class FollowUpDialog : public QDialog {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include "FollowUps.h"
 #include "Query.h"
 #include "TestSupport.h"
+#include "TypedDate.h"
 
 using namespace corvane;
 
@@ -260,7 +261,7 @@ private slots:
     void datesAsTyped() {
         QFETCH(QString, typed);
         QFETCH(QDate, date);
-        QCOMPARE(followups::dateFromText(typed, kToday), date);
+        QCOMPARE(typedDate(typed, kToday), date);
     }
 };
 
