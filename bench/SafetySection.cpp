@@ -18,6 +18,7 @@
 #include "CustomerList.h"
 #include "Database.h"
 #include "EngineCalls.h"
+#include "Error.h"
 #include "FollowUps.h"
 #include "Measure.h"
 #include "SearchIndex.h"
@@ -75,6 +76,18 @@ void runSafetySection(BenchContext& c) {
             secondsOf([&] { engine::scalar(db, QStringLiteral("PRAGMA integrity_check")); });
         engine::close(db);
     }
+    // What one guess at a backup's password costs whoever tries them: the
+    // key derived from the wrong password, and the first page refused.
+    std::vector<double> guesses;
+    for (int run = 0; run < c.runs; ++run)
+        guesses.push_back(secondsOf([&] {
+            try {
+                engine::close(engine::openKeyed(backupFile, QByteArrayLiteral("wrong-guess"), true,
+                                                backup::kBackupKdfIterations));
+            } catch (const StoreError&) {
+                // refused, as it must be
+            }
+        }));
     const double r = median(raw);
     c.results.add(kTable, QStringLiteral("R: raw read of all records"), c.records,
                   formatSeconds(r));
@@ -88,6 +101,8 @@ void runSafetySection(BenchContext& c) {
                   c.records, formatAgainst(quickCheck, r));
     c.results.add(kTable, QStringLiteral("checking a backup: integrity_check"), c.records,
                   formatAgainst(fullCheck, r));
+    c.results.add(kTable, QStringLiteral("one wrong guess at a backup password (goal ≥ 0.5 s)"),
+                  c.records, formatSeconds(median(guesses)));
     c.results.add(
         kTable, QStringLiteral("backup file size"), c.records,
         QStringLiteral("%1 MiB").arg(QFileInfo(backupFile).size() / 1048576.0, 0, 'f', 1));
