@@ -21,9 +21,10 @@ namespace backup {
 // Suffix of backup files chosen by the user.
 inline constexpr char16_t kSuffix[] = u"cvbak";
 
-// Rounds of key derivation for backup files: one guess at a backup password
-// costs about 0.6 s of one core here (the engine's default, 64,000 rounds,
-// which the database and its automatic copies keep, about 0.03 s). Opening a
+// Rounds of key derivation for backup files: one wrong guess at a backup
+// password takes about 1.2 s here (the bench's figure; the engine's default,
+// 64,000 rounds, which the database and its automatic copies keep, about 1/19
+// of that). Opening a
 // backup with the sqlcipher shell takes, after the key, "PRAGMA kdf_iter =
 // 1200000; PRAGMA cipher_page_size = 4096;".
 inline constexpr int kBackupKdfIterations = 1200000;
