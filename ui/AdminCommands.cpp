@@ -1,22 +1,27 @@
-// 修改密码: checks the current administrator password, stores a new one and
-// ends the program, so that the next start asks for the new password.
+#include "AdminCommands.h"
+
 #include <QCoreApplication>
+#include <QWidget>
 
 #include "AdminPassword.h"
 #include "Database.h"
 #include "Dialogs.h"
-#include "MainWindow.h"
 #include "PasswordRetryDelay.h"
 #include "PromptForText.h"
-#include "SessionValues.h"
+#include "Session.h"
 #include "Settings.h"
 
 namespace corvane {
 
-void MainWindow::changeAdminPassword() {
-    const SessionValues& unit = sessionValues();
-    configureConnection(adminConnection_, unit.DatabaseFile, unit.DatabasePassword);
-    const std::optional<QString> stored = readAdminPassword(adminConnection_);
+AdminCommands::AdminCommands(Session& session, QWidget* window)
+    : QObject(window), session_(session), window_(window) {
+    setObjectName(QStringLiteral("adminCommands"));
+}
+
+void AdminCommands::changeAdminPassword() {
+    Connection& admin = session_.adminConnection();
+    configureConnection(admin, session_.databaseFile, session_.databasePassword);
+    const std::optional<QString> stored = readAdminPassword(admin);
 
     // After refused entries the prompt comes only after a growing wait.
     PasswordRetryDelay& delay = PasswordRetryDelay::forPasswordChange();
@@ -47,11 +52,11 @@ void MainWindow::changeAdminPassword() {
         showMessage(QStringLiteral("新管理密码不能为空，密码没有修改。"));
         return;
     }
-    writeAdminPassword(adminConnection_, hashAdminPassword(entry));
+    writeAdminPassword(admin, hashAdminPassword(entry));
     // The initial password opens nothing any more: it leaves Corvane.ini.
     Settings::forgetInitialAdminPassword();
     showMessage(QStringLiteral("密码修改成功,请重启登录"));
-    close();
+    window_->close();
     QCoreApplication::quit();
 }
 

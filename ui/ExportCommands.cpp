@@ -1,20 +1,20 @@
-// 导出Excel: the customer list behind a grid, written cell by cell into a new
-// workbook of the spreadsheet application and saved under a name the user
-// chooses.
+#include "ExportCommands.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <memory>
 #include <optional>
 
+#include "CustomerGrid.h"
 #include "CustomerListModel.h"
 #include "Dialogs.h"
 #include "Error.h"
 #include "ListExport.h"
-#include "MainWindow.h"
 #include "ProgressReporter.h"
 #include "Query.h"
 #include "SaveDialog.h"
 #include "SpreadsheetApp.h"
+#include "StatusPanels.h"
 #include "WindowSettings.h"
 
 namespace corvane {
@@ -52,9 +52,19 @@ void requireRoomFor(int records, const QString& path) {
 
 }  // namespace
 
-void MainWindow::exportToSpreadsheet() { exportGrid(grid_, QStringLiteral("导出数据")); }
+ExportCommands::ExportCommands(CustomerGrid& grid, StatusPanels& status, QWidget* owner)
+    : QObject(owner), grid_(grid), status_(status), owner_(owner) {
+    setObjectName(QStringLiteral("exportCommands"));
+    saveDialog_ = new SaveDialog(owner);
+    saveDialog_->setObjectName(QStringLiteral("SaveDialog1"));
+    // The Excel 97-2003 type first, the default; the name typed decides the
+    // format.
+    saveDialog_->setFilter(QStringLiteral("Excel 97-2003 工作簿|*.xls|Excel 工作簿|*.xlsx"));
+}
 
-bool MainWindow::exportGrid(QTableView* grid, const QString& sheetName) {
+void ExportCommands::exportToSpreadsheet() { exportGrid(grid_.view(), QStringLiteral("导出数据")); }
+
+bool ExportCommands::exportGrid(QTableView* grid, const QString& sheetName) {
     const bool result = true;
     // Declared before the object so that on every way out the object is
     // released first and the normal pointer comes back after it.
@@ -63,7 +73,7 @@ bool MainWindow::exportGrid(QTableView* grid, const QString& sheetName) {
     try {
         excel = createSpreadsheetApp();
     } catch (...) {
-        messageBox(this, QStringLiteral("Excel没有正确安装！"), QStringLiteral("警告"),
+        messageBox(owner_, QStringLiteral("Excel没有正确安装！"), QStringLiteral("警告"),
                    BoxIcon::None, QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
@@ -71,7 +81,7 @@ bool MainWindow::exportGrid(QTableView* grid, const QString& sheetName) {
     saveDialog_->setDefaultExt(QStringLiteral("xls"));
     saveDialog_->setFileName(sheetName);
     saveDialog_->setDirectory(WindowSettings::exportFolder());
-    if (!saveDialog_->execute(this)) return result;  // released without a quit request
+    if (!saveDialog_->execute(owner_)) return result;  // released without a quit request
     const QString path = saveDialog_->fileName();
     WindowSettings::setExportFolder(QFileInfo(path).absolutePath());
 
@@ -87,15 +97,15 @@ bool MainWindow::exportGrid(QTableView* grid, const QString& sheetName) {
     // No file is deleted first: the save replaces one at the path only once the
     // new workbook is complete, so a failed or cancelled save leaves the old
     // file whole.
-    ProgressReporter progress(this, QStringLiteral("导出Excel"),
+    ProgressReporter progress(owner_, QStringLiteral("导出Excel"),
                               QStringLiteral("正在导出 %1 条记录…").arg(records));
     if (!writeListToWorkbook(list, *excel, path, [&](qint64 done, qint64 total) {
             return progress.advance(done, total);
         })) {
-        setPanelText(1, QStringLiteral("已取消导出"));
+        status_.setText(1, QStringLiteral("已取消导出"));
         return result;
     }
-    setPanelText(
+    status_.setText(
         1, QStringLiteral("已导出 %1 条记录到 %2").arg(records).arg(QFileInfo(path).fileName()));
     const QString notice = excel->saveNotice();  // cells cut to what a cell holds
     excel->closeWorkbook(false);

@@ -1,42 +1,47 @@
-// The follow-ups: the dialog of the current customer, today's list, and the
-// notice after a log-in.
+#include "FollowUpCommands.h"
+
 #include <QDate>
 
-#include "CustomerList.h"
+#include "CustomerGrid.h"
 #include "Dialogs.h"
 #include "FollowUpDialog.h"
 #include "FollowUps.h"
-#include "MainWindow.h"
 #include "ModalScript.h"
-#include "Query.h"
+#include "Session.h"
+#include "StatusPanels.h"
 
 namespace corvane {
 
-void MainWindow::openFollowUps() {
+FollowUpCommands::FollowUpCommands(Session& session, CustomerGrid& grid, StatusPanels& status,
+                                   QWidget* owner)
+    : QObject(owner), session_(session), grid_(grid), status_(status), owner_(owner) {
+    setObjectName(QStringLiteral("followUpCommands"));
+}
+
+void FollowUpCommands::openFollowUps() {
     bool isKey = false;
-    const qint64 key = customerList_->recNo() < 0
-                           ? 0
-                           : customerList_->fieldText(QStringLiteral("序号")).toLongLong(&isKey);
+    const qint64 key =
+        grid_.hasCurrentRow() ? grid_.currentField(QStringLiteral("序号")).toLongLong(&isKey) : 0;
     if (!isKey) {
         showMessage(QStringLiteral("请先在列表中点击一位客户"));
         return;
     }
-    followups::ensureTable(customerConnection_);
-    FollowUpDialog dialog(customerConnection_, key,
-                          customerList_->fieldText(QStringLiteral("客户名称")), this);
+    followups::ensureTable(session_.customerConnection());
+    FollowUpDialog dialog(session_.customerConnection(), key,
+                          grid_.currentField(QStringLiteral("客户名称")), owner_);
     ModalScript::execDialog(dialog);
 }
 
-void MainWindow::listDueToday() {
-    followups::ensureTable(customerConnection_);
-    listCustomers(followups::kDueListing, followups::dueValues(QDate::currentDate()),
-                  QStringLiteral("今日待跟进"));
+void FollowUpCommands::listDueToday() {
+    followups::ensureTable(session_.customerConnection());
+    grid_.showListing(followups::kDueListing, followups::dueValues(QDate::currentDate()),
+                      QStringLiteral("今日待跟进"));
 }
 
-void MainWindow::showDueNotice() {
-    followups::ensureTable(customerConnection_);
-    const qint64 due = followups::dueCount(customerConnection_, QDate::currentDate());
-    if (due > 0) setPanelText(1, followups::dueNotice(due));
+void FollowUpCommands::showDueNotice() {
+    followups::ensureTable(session_.customerConnection());
+    const qint64 due = followups::dueCount(session_.customerConnection(), QDate::currentDate());
+    if (due > 0) status_.setText(1, followups::dueNotice(due));
 }
 
 }  // namespace corvane

@@ -1,147 +1,74 @@
 #include "MainWindow.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTimer>
-#include <algorithm>
 
-#include "CustomerFilter.h"
-#include "CustomerListModel.h"
-#include "GridColumns.h"
-#include "Query.h"
-#include "SafetyCommands.h"
-#include "TextLengthLimits.h"
+#include "AboutTab.h"
+#include "ControlText.h"
+#include "CustomerGrid.h"
+#include "EnterKeyRule.h"
+#include "Session.h"
+#include "StatusPanels.h"
 #include "WindowSettings.h"
 
 namespace corvane {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    buildWindowFrame();
-    buildEditingPanel();
-    buildButtonBar();
-    buildGrid();
-    buildReportTab();
-    buildAboutTab();
-    buildStatusBar();
-    buildMenus();
-    buildComponents();
-    buildTabOrder();
-    connectHandlers();
-    installKeyboardRules();
-    liftTextLengthLimits(this);
-    // After the keyboard rules: the filter box takes its own Enter and Escape.
-    customerFilter_ = new CustomerFilter(
-        filterBox_, grid_, customerList_, &customerConnection_,
-        [this](int panel, const QString& text) { setPanelText(panel, text); }, this);
-    safety_ = new SafetyCommands(this);
-
-    pages_->setCurrentIndex(0);
-    // Typing starts in the customer's name once the window is active.
-    customerNameEdit_->setFocus();
-    placeOnScreen();
-
-    clockTimer_->start();
-}
-
 MainWindow::~MainWindow() {
-    clockTimer_->stop();
-    // The grid's models read the datasets, and the datasets run on the
-    // connections, which are members and go first otherwise.
-    grid_->setModel(nullptr);
-    delete customerModel_;
-    delete adminModel_;
-    delete customerList_;
-    delete adminList_;
+    status_->stopClock();
+    // The grid's model reads the list, and the lists run on the session's
+    // connections: model, lists, connections, in that order.
+    grid_->releaseList();
+    delete session_;
+    session_ = nullptr;
 }
 
-QString MainWindow::controlText(QWidget* control) const {
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
-    if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText();
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
-        QString text = memo->toPlainText();
-        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        return text;
-    }
-    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
-    return QString();
-}
+QString MainWindow::controlText(QWidget* control) const { return corvane::controlText(control); }
 
 void MainWindow::setControlText(QWidget* control, const QString& text) {
-    // A box shows its text from the first character: a long company name is
-    // read by its start, not by its end.
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->setText(text);
-        edit->setCursorPosition(0);
-    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        combo->setEditText(text);
-        if (QLineEdit* edit = combo->lineEdit()) edit->setCursorPosition(0);
-    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
-        QString plain = text;
-        plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        memo->setPlainText(plain);
-    } else if (auto* label = qobject_cast<QLabel*>(control)) {
-        label->setText(text);
-    }
+    corvane::setControlText(control, text);
 }
 
-void MainWindow::setPanelText(int index, const QString& text) {
-    if (index < 0 || index >= 3) return;
-    QLabel* panel = panels_[index];
-    panel->setText(text);
-    if (index != 1) return;
-    // Panel 1 grows for a long notice, as far as the clock leaves room.
-    const QFontMetrics metrics = panel->fontMetrics();
-    const int frame = panel->width() - panel->contentsRect().width();
-    const int needed = metrics.horizontalAdvance(text) + frame + 2 * panel->margin() + 4;
-    const int clock = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + frame + 24;
-    const int room = statusBar_->width() - panels_[0]->width() - clock;
-    panel->setFixedWidth(std::max(kNoticePanelWidth, std::min(needed, room)));
-}
+void MainWindow::setPanelText(int index, const QString& text) { status_->setText(index, text); }
 
-QString MainWindow::panelText(int index) const {
-    return index >= 0 && index < 3 ? panels_[index]->text() : QString();
-}
+QString MainWindow::panelText(int index) const { return status_->text(index); }
+
+Query* MainWindow::customerList() const { return session_->customerList(); }
+
+Query* MainWindow::adminList() const { return session_->adminList(); }
+
+Connection& MainWindow::customerConnection() { return session_->customerConnection(); }
+
+Connection& MainWindow::adminConnection() { return session_->adminConnection(); }
+
+CustomerListModel* MainWindow::customerModel() const { return grid_->model(); }
+
+CustomerListModel* MainWindow::adminModel() const { return session_->adminModel(); }
+
+CustomerFilter* MainWindow::customerFilter() const { return grid_->filter(); }
 
 void MainWindow::selectTab(int index) { pages_->setCurrentIndex(index); }
 
-void MainWindow::clearReport() { databaseReport_->clear(); }
+void MainWindow::makeDefaultButton(QPushButton* button) { enterRule_->makeDefaultButton(button); }
 
-void MainWindow::appendReportLine(const QString& line) { databaseReport_->appendPlainText(line); }
+QPushButton* MainWindow::defaultButton() const { return enterRule_->defaultButton(); }
 
-void MainWindow::appendReportLines(const QStringList& lines) {
-    for (const QString& line : lines) databaseReport_->appendPlainText(line);
+void MainWindow::setLinks(const QString& siteHost, const QString& contactLink) {
+    session_->siteHost = siteHost;
+    session_->contactLink = contactLink;
+    about_->setSiteHost(siteHost);
 }
 
-void MainWindow::makeDefaultButton(QPushButton* button) {
-    if (defaultButton_ == button) return;
-    if (defaultButton_) defaultButton_->setDefault(false);
-    defaultButton_ = button;
-    if (button) button->setDefault(true);
-}
+QString MainWindow::siteHost() const { return session_->siteHost; }
 
-QPushButton* MainWindow::defaultButton() const { return defaultButton_; }
-
-void MainWindow::setLinks(const QString& siteHostValue, const QString& contactLinkValue) {
-    siteHost_ = siteHostValue;
-    contactLink_ = contactLinkValue;
-    setSiteHost(siteHostValue);
-}
-
-void MainWindow::setSiteHost(const QString& host) {
-    siteHostLabel_->setText(host);
-    siteHostLabel_->adjustSize();
-}
+QString MainWindow::contactLink() const { return session_->contactLink; }
 
 void MainWindow::restoreWindowLayout() {
     remembersLayout_ = true;
-    gridColumns_->setUserWidths(WindowSettings::columnWidths());
+    grid_->setColumnWidths(WindowSettings::columnWidths());
     // Only where it still fits on a screen: a screen may have gone since.
     const QRect remembered = WindowSettings::windowGeometry();
     if (remembered.isEmpty() || remembered.width() < minimumWidth() ||
@@ -158,7 +85,7 @@ void MainWindow::restoreWindowLayout() {
 void MainWindow::saveWindowLayout() {
     if (!remembersLayout_) return;
     WindowSettings::setWindowGeometry(geometry());
-    WindowSettings::setColumnWidths(gridColumns_->userWidths());
+    WindowSettings::setColumnWidths(grid_->columnWidths());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -193,7 +120,7 @@ void MainWindow::keepOnScreen() {
 
 void MainWindow::hideMainFormAndTerminate() {
     mainFormHidden_ = true;
-    clockTimer_->stop();
+    status_->stopClock();
     close();
 }
 

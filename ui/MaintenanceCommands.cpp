@@ -1,50 +1,82 @@
-// 优化数据库碎片 and 查看数据库信息.
+#include "MaintenanceCommands.h"
+
 #include <QDir>
 
 #include "BackgroundWork.h"
-#include "MainWindow.h"
+#include "CustomerGrid.h"
+#include "Dialogs.h"
 #include "Maintenance.h"
 #include "Query.h"
+#include "RecordCommands.h"
+#include "ReportTab.h"
 #include "SafetyCommands.h"
 #include "Schema.h"
-#include "SessionValues.h"
+#include "Session.h"
 #include "Settings.h"
+#include "StatusPanels.h"
 
 namespace corvane {
 
-void MainWindow::compactDatabase() {
+MaintenanceCommands::MaintenanceCommands(Session& session, CustomerGrid& grid,
+                                         RecordCommands& records, ReportTab& report,
+                                         StatusPanels& status, SafetyCommands& safety,
+                                         QWidget* owner)
+    : QObject(owner),
+      session_(session),
+      grid_(grid),
+      records_(records),
+      report_(report),
+      status_(status),
+      safety_(safety),
+      owner_(owner) {
+    setObjectName(QStringLiteral("maintenanceCommands"));
+}
+
+void MaintenanceCommands::compactDatabase() {
     // An automatic copy being written would find the file locked.
-    safety_->waitForAutomaticCopy();
+    safety_.waitForAutomaticCopy();
     // The list goes first: it must hold no statement on the connection. Then
     // every connection lets go of the file, which the compaction replaces;
     // they open the new one when next used.
-    customerList_->close();
-    customerConnection_.close();
-    adminConnection_.close();
+    session_.customerList()->close();
+    session_.customerConnection().close();
+    session_.adminConnection().close();
     // On a worker thread, with a progress window and 取消 past half a second:
     // a million records take some seconds. Stopped, the file is as it was.
     const QString file =
         QDir(executableDir()).filePath(QString::fromUtf16(schema::kDatabaseFileName));
-    const QString key = sessionValues().DatabasePassword;
-    runInBackground(this, QStringLiteral("正在优化数据库碎片…"),
+    const QString key = session_.databasePassword;
+    runInBackground(owner_, QStringLiteral("正在优化数据库碎片…"),
                     [&](WorkProgress& progress) { sweepDatabase(file, key, {}, &progress); });
-    refreshList();
+    records_.refreshList();
 }
 
-void MainWindow::showDatabaseInfo() {
-    selectTab(1);
-    QStringList list = connectionReport(customerConnection_);
-    clearReport();
-    appendReportLine(QStringLiteral("==> 获取连接信息:"));
-    appendReportLines(list);
-    list = tableNames(customerConnection_, true, true, NameScope::Own);
-    appendReportLine(QStringLiteral("\r\n==> 获取数据库中的表名列表:"));
-    appendReportLines(list);
-    list = tableNames(customerConnection_, false, true, NameScope::Any);
-    appendReportLine(QStringLiteral("\r\n==> 获取数据库中的查询名列表:"));
-    appendReportLines(list);
-    list = tableNames(customerConnection_, true, false, NameScope::Own);
-    appendReportLines(list);
+void MaintenanceCommands::showDatabaseInfo() {
+    Connection& connection = session_.customerConnection();
+    report_.bringToFront();
+    QStringList list = connectionReport(connection);
+    report_.clear();
+    report_.appendLine(QStringLiteral("==> 获取连接信息:"));
+    report_.appendLines(list);
+    list = tableNames(connection, true, true, NameScope::Own);
+    report_.appendLine(QStringLiteral("\r\n==> 获取数据库中的表名列表:"));
+    report_.appendLines(list);
+    list = tableNames(connection, false, true, NameScope::Any);
+    report_.appendLine(QStringLiteral("\r\n==> 获取数据库中的查询名列表:"));
+    report_.appendLines(list);
+    list = tableNames(connection, true, false, NameScope::Own);
+    report_.appendLines(list);
+}
+
+void MaintenanceCommands::deleteAllCustomers() {
+    const QMessageBox::StandardButton answer =
+        messageBox(owner_, QStringLiteral("你确定要删除所有数据吗？"), QStringLiteral("信息提示"),
+                   BoxIcon::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    if (answer != QMessageBox::Ok) return;
+    // Into the recycle bin, with the same delete statement.
+    if (!safety_.deleteAll()) return;
+    grid_.refreshAfterChange();
+    status_.setText(1, SafetyCommands::movedToBinText());
 }
 
 }  // namespace corvane

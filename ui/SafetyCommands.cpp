@@ -19,14 +19,14 @@
 #include "EngineFailure.h"
 #include "Error.h"
 #include "ErrorHandler.h"
-#include "MainWindow.h"
 #include "ModalScript.h"
 #include "OwnFiles.h"
 #include "Query.h"
 #include "RecycleBinDialog.h"
 #include "SearchIndex.h"
-#include "SessionValues.h"
+#include "Session.h"
 #include "Settings.h"
+#include "StatusPanels.h"
 #include "WorkProgress.h"
 
 namespace corvane {
@@ -42,9 +42,9 @@ QAction* addItem(QMenu* menu, const char* name, const QString& caption) {
 
 }  // namespace
 
-SafetyCommands::SafetyCommands(MainWindow* window) : QObject(window), window_(window) {
+SafetyCommands::SafetyCommands(Session& session, QMenu* tools, StatusPanels& status, QWidget* owner)
+    : QObject(owner), session_(session), status_(status), owner_(owner) {
     setObjectName(QStringLiteral("safetyCommands"));
-    QMenu* tools = window_->control<QMenu>(QStringLiteral("N9"));
     binAction_ = addItem(tools, "recycleBinAction", QStringLiteral("回收站…"));
     backupAction_ = addItem(tools, "backupAction", QStringLiteral("备份数据库…"));
     restoreAction_ = addItem(tools, "restoreAction", QStringLiteral("从备份恢复…"));
@@ -66,12 +66,12 @@ QString SafetyCommands::movedToBinText() {
     return QStringLiteral("已移到回收站，可在 工具 → 回收站 恢复");
 }
 
-QString SafetyCommands::databaseFile() const { return sessionValues().DatabaseFile; }
+QString SafetyCommands::databaseFile() const { return session_.databaseFile; }
 
-QString SafetyCommands::databasePassword() const { return sessionValues().DatabasePassword; }
+QString SafetyCommands::databasePassword() const { return session_.databasePassword; }
 
 void SafetyCommands::deleteSelected(const QString& keyText) {
-    deleteCustomer(window_->customerConnection(), keyText);
+    deleteCustomer(session_.customerConnection(), keyText);
 }
 
 namespace {
@@ -123,13 +123,13 @@ bool SafetyCommands::deleteAll() {
     // the connection meanwhile (the engine's progress handler only sets a
     // number for the dialog). The customers' follow-ups go into the bin in the
     // same transaction.
-    Connection& connection = window_->customerConnection();
+    Connection& connection = session_.customerConnection();
     sqlite3* db = connection.handle();
-    ListOnHold hold(window_->customerList(), &connection);
+    ListOnHold hold(session_.customerList(), &connection);
     try {
         search::withIndexCleared(connection, [this, db] {
             const bool done = runInBackground(
-                window_, QStringLiteral("正在删除数据库所有信息…"),
+                owner_, QStringLiteral("正在删除数据库所有信息…"),
                 [db](WorkProgress& progress) { deleteAllCustomers(db, &progress); });
             if (!done) throw DeletionStopped();
         });
@@ -147,9 +147,9 @@ bool SafetyCommands::deleteAll() {
 }
 
 void SafetyCommands::openRecycleBin() {
-    RecycleBinDialog dialog(window_->customerConnection(), window_);
+    RecycleBinDialog dialog(session_.customerConnection(), owner_);
     connect(&dialog, &RecycleBinDialog::restored, this, [this] {
-        if (window_->customerList()->isOpen()) window_->customerList()->refresh();
+        if (session_.customerList()->isOpen()) session_.customerList()->refresh();
     });
     ModalScript::execDialog(dialog);
 }
@@ -166,15 +166,15 @@ void SafetyCommands::rememberBackupFolder(const QString& file) {
 void SafetyCommands::backupDatabase() {
     BackupDialog dialog(
         QDir(lastBackupFolder()).filePath(backup::defaultFileName(QDateTime::currentDateTime())),
-        OwnFiles::ofThisProgram(), readAdminPassword(window_->customerConnection()), window_);
+        OwnFiles::ofThisProgram(), readAdminPassword(session_.customerConnection()), owner_);
     if (ModalScript::execDialog(dialog) != QDialog::Accepted) return;
     const QString target = dialog.file();
     const QString password = dialog.password();
     const QString file = databaseFile();
     const QString key = databasePassword();
     try {
-        const bool done = runInBackground(
-            window_, QStringLiteral("正在备份数据库…"), [&](WorkProgress& progress) {
+        const bool done =
+            runInBackground(owner_, QStringLiteral("正在备份数据库…"), [&](WorkProgress& progress) {
                 backup::writeBackup(file, key, target, password, &progress);
             });
         if (!done) return;
@@ -187,7 +187,7 @@ void SafetyCommands::backupDatabase() {
                     .arg(QDir::toNativeSeparators(target)));
 }
 
-void SafetyCommands::relistAfterRestore() { window_->refreshList(); }
+void SafetyCommands::relistAfterRestore() { emit databaseReplaced(); }
 
 // The administrator password is now the backup's: the initial one in
 // Corvane.ini opens the program only if the backup still has it.
@@ -195,7 +195,7 @@ void SafetyCommands::forgetStaleInitialPassword() {
     try {
         const QString initial = Settings::read().initialAdminPassword;
         if (initial.isEmpty()) return;
-        if (!verifyAdminPassword(readAdminPassword(window_->customerConnection()), initial))
+        if (!verifyAdminPassword(readAdminPassword(session_.customerConnection()), initial))
             Settings::forgetInitialAdminPassword();
     } catch (const Error&) {
         // Only a hint that may stay: the restore itself is done.
@@ -205,13 +205,13 @@ void SafetyCommands::forgetStaleInitialPassword() {
 void SafetyCommands::restoreFromBackup() {
     const QString file = databaseFile();
     RestoreDialog dialog(autobackup::copies(autobackup::folderFor(file)), lastBackupFolder(),
-                         window_);
+                         owner_);
     if (ModalScript::execDialog(dialog) != QDialog::Accepted) return;
     const QString source = dialog.file();
     const bool automaticCopy = dialog.automaticCopyChosen();
     const QString password = automaticCopy ? databasePassword() : dialog.password();
     const auto answer = messageBox(
-        window_,
+        owner_,
         QStringLiteral(
             "恢复会用“%1”中的数据替换当前的全部数据。\n当前数据库将保留为"
             "“SQLiteTest.sdb.恢复前-日期-时间”。\n恢复后，管理密码为备份中的管理密码。\n\n"
@@ -223,15 +223,15 @@ void SafetyCommands::restoreFromBackup() {
 
     // Nothing may hold the file while it is replaced.
     waitForAutomaticCopy(true);
-    window_->customerList()->close();
-    window_->adminList()->close();
-    window_->customerConnection().close();
-    window_->adminConnection().close();
+    session_.customerList()->close();
+    session_.adminList()->close();
+    session_.customerConnection().close();
+    session_.adminConnection().close();
     const QString key = databasePassword();
     QString kept;
     try {
-        const bool done = runInBackground(
-            window_, QStringLiteral("正在从备份恢复…"), [&](WorkProgress& progress) {
+        const bool done =
+            runInBackground(owner_, QStringLiteral("正在从备份恢复…"), [&](WorkProgress& progress) {
                 kept = backup::restoreBackup(
                     source, password.toUtf8(), file, key, &progress,
                     automaticCopy ? backup::KeyKind::DatabaseKey : backup::KeyKind::BackupPassword);
@@ -272,7 +272,7 @@ void SafetyCommands::startAutomaticCopy() {
         copyThread_->wait();
         copyThread_.reset();
         if (!copyError_.isEmpty() && !copyProgress_->cancelled())
-            window_->setPanelText(1, QStringLiteral("自动备份失败：") + copyError_);
+            status_.setText(1, QStringLiteral("自动备份失败：") + copyError_);
     });
     copyThread_->start(QThread::LowPriority);
 }
@@ -286,7 +286,7 @@ void SafetyCommands::waitForAutomaticCopy(bool stop) {
     QThread* finished = copyThread_.release();
     finished->deleteLater();
     if (!copyError_.isEmpty() && !stop)
-        window_->setPanelText(1, QStringLiteral("自动备份失败：") + copyError_);
+        status_.setText(1, QStringLiteral("自动备份失败：") + copyError_);
 }
 
 }  // namespace corvane

@@ -5,11 +5,14 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QThread;
+class QWidget;
 
 namespace corvane {
 
-class MainWindow;
+class Session;
+class StatusPanels;
 class WorkProgress;
 
 // The safety net of the customer list, under 工具: the recycle bin, backups
@@ -19,7 +22,9 @@ class WorkProgress;
 class SafetyCommands : public QObject {
     Q_OBJECT
 public:
-    explicit SafetyCommands(MainWindow* window);
+    // Adds 回收站…, 备份数据库… and 从备份恢复… to `tools`; dialogs open over
+    // `owner`.
+    SafetyCommands(Session& session, QMenu* tools, StatusPanels& status, QWidget* owner);
     ~SafetyCommands() override;
 
     // 删除选中信息: the record of the key goes into the bin.
@@ -38,6 +43,11 @@ public:
 
     static QString movedToBinText();
 
+signals:
+    // A restore replaced the database file (or tried to): the window lists
+    // the customers anew.
+    void databaseReplaced();
+
 public slots:
     void openRecycleBin();
     void backupDatabase();
@@ -51,7 +61,9 @@ private:
     void relistAfterRestore();
     void forgetStaleInitialPassword();
 
-    MainWindow* window_;
+    Session& session_;
+    StatusPanels& status_;
+    QWidget* owner_;
     QAction* binAction_ = nullptr;
     QAction* backupAction_ = nullptr;
     QAction* restoreAction_ = nullptr;

@@ -6,13 +6,16 @@
 #include <exception>
 #include <thread>
 
+#include "AboutTab.h"
 #include "AdminPassword.h"
+#include "CustomerGrid.h"
 #include "CustomerIndexes.h"
 #include "CustomerList.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "Error.h"
 #include "ErrorHandler.h"
+#include "FollowUpCommands.h"
 #include "FollowUps.h"
 #include "MainWindow.h"
 #include "ProgressReporter.h"
@@ -22,16 +25,11 @@
 #include "Schema.h"
 #include "SearchIndex.h"
 #include "SearchIndexBuild.h"
-#include "SessionValues.h"
+#include "Session.h"
 #include "Settings.h"
 #include "StartKind.h"
 
 namespace corvane {
-
-SessionValues& sessionValues() {
-    static SessionValues values;
-    return values;
-}
 
 namespace {
 
@@ -54,14 +52,16 @@ void createMissingIndexes(Connection& connection, QWidget* owner) {
 }  // namespace
 
 void MainWindow::startUp() {
-    SessionValues& unit = sessionValues();
-    unit.ProductId = QStringLiteral("Velmora");
-    unit.ProductTitle = QStringLiteral("Corvane");
-    setWindowTitle(unit.ProductTitle + controlText(versionEdit_));
-    unit.DatabaseFile =
+    Session& unit = *session_;
+    Connection& customerConnection = unit.customerConnection();
+    Connection& adminConnection = unit.adminConnection();
+    unit.productId = QStringLiteral("Velmora");
+    unit.productTitle = QStringLiteral("Corvane");
+    setWindowTitle(unit.productTitle + about_->version());
+    unit.databaseFile =
         QDir(executableDir()).filePath(QString::fromUtf16(schema::kDatabaseFileName));
 
-    if (databaseFileExists(unit.DatabaseFile)) {
+    if (databaseFileExists(unit.databaseFile)) {
         // A later start: nothing may reach the window before the password is
         // accepted, and any failure until then ends the program.
         bool accepted = false;
@@ -74,18 +74,18 @@ void MainWindow::startUp() {
         std::exception_ptr openFailure;
         try {
             const InstallSettings settings = Settings::read();
-            unit.DatabasePassword = settings.databasePassword;
+            unit.databasePassword = settings.databasePassword;
             setLinks(settings.siteHost, settings.contactLink);
-            if (unit.DatabasePassword.isEmpty())
+            if (unit.databasePassword.isEmpty())
                 throw Error(
                     QStringLiteral("配置文件 %1 中没有 DatabasePassword，无法打开数据库文件")
                         .arg(QDir::toNativeSeparators(Settings::iniPath())));
-            configureConnection(customerConnection_, unit.DatabaseFile, unit.DatabasePassword);
-            configureConnection(adminConnection_, unit.DatabaseFile, unit.DatabasePassword);
-            const std::optional<QString> stored = readAdminPassword(adminConnection_);
-            opening = std::thread([this, &openFailure] {
+            configureConnection(customerConnection, unit.databaseFile, unit.databasePassword);
+            configureConnection(adminConnection, unit.databaseFile, unit.databasePassword);
+            const std::optional<QString> stored = readAdminPassword(adminConnection);
+            opening = std::thread([&customerConnection, &openFailure] {
                 try {
-                    customerConnection_.open();
+                    customerConnection.open();
                 } catch (...) {
                     openFailure = std::current_exception();
                 }
@@ -100,40 +100,41 @@ void MainWindow::startUp() {
         }
         if (opening.joinable()) opening.join();
         if (!accepted) {
-            customerConnection_.close();
+            customerConnection.close();
             hideMainFormAndTerminate();
             return;
         }
         // After acceptance a failure is shown and the window opens with the
         // list closed.
         restoreWindowLayout();
-        guarded([this, &openFailure] {
+        guarded([this, &customerConnection, &openFailure] {
             if (openFailure) std::rethrow_exception(openFailure);
-            customerConnection_.open();
-            ensureSearchIndex(this, customerConnection_);
-            listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
+            customerConnection.open();
+            ensureSearchIndex(this, customerConnection);
+            grid_->showListing(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
         });
         // Files made by earlier versions lack some of the indexes: made once,
         // here.
-        if (customerList_->isOpen())
-            guarded([this] { createMissingIndexes(customerConnection_, this); });
+        if (session_->customerList()->isOpen())
+            guarded(
+                [this, &customerConnection] { createMissingIndexes(customerConnection, this); });
         // Files made before follow-ups were kept get their table here; then
         // panel 1 says who is due today.
-        if (customerList_->isOpen()) guarded([this] { showDueNotice(); });
+        if (session_->customerList()->isOpen()) guarded([this] { followUps_->showDueNotice(); });
         safety_->startAutomaticCopy();
         return;
     }
 
     // A first start: create the file, its tables and the administrator row.
-    guarded([this, &unit] {
+    guarded([this, &unit, &customerConnection] {
         const InstallSettings settings = Settings::prepareFirstStart();
-        unit.DatabasePassword = settings.databasePassword;
+        unit.databasePassword = settings.databasePassword;
         setLinks(settings.siteHost, settings.contactLink);
-        configureConnection(customerConnection_, unit.DatabaseFile, unit.DatabasePassword);
-        createDatabase(customerConnection_, hashAdminPassword(settings.initialAdminPassword),
+        configureConnection(customerConnection, unit.databaseFile, unit.databasePassword);
+        createDatabase(customerConnection, hashAdminPassword(settings.initialAdminPassword),
                        QDate::currentDate());
-        search::buildIndex(customerConnection_);  // of an empty table: at once
-        followups::ensureTable(customerConnection_);
+        search::buildIndex(customerConnection);  // of an empty table: at once
+        followups::ensureTable(customerConnection);
         showMessage(QStringLiteral("系统初始化默认密码: ") + settings.initialAdminPassword);
         restoreWindowLayout();
     });

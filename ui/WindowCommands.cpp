@@ -1,28 +1,27 @@
-// The window's own commands: the search box's default button, the clock,
-// 退出, and the two outside addresses.
-#include <QDateTime>
+#include "WindowCommands.h"
 
+#include <QWidget>
+
+#include "AboutTab.h"
 #include "Desktop.h"
-#include "MainWindow.h"
-#include "SessionValues.h"
+#include "Session.h"
 
 namespace corvane {
 
-void MainWindow::searchKeyTyped(QChar /*key*/) { makeDefaultButton(searchButton_); }
-
-void MainWindow::exitProgram() { close(); }
-
-QString MainWindow::updatePageAddress() const {
-    return QStringLiteral("http://") + siteHost_ + QStringLiteral("/?v=") +
-           sessionValues().ProductId + controlText(versionEdit_);
+WindowCommands::WindowCommands(const Session& session, const AboutTab& about, QWidget* window)
+    : QObject(window), session_(session), about_(about), window_(window) {
+    setObjectName(QStringLiteral("windowCommands"));
 }
 
-void MainWindow::openUpdatePage() { openAddress(updatePageAddress()); }
+void WindowCommands::exitProgram() { window_->close(); }
 
-void MainWindow::openCustomizationPage() { openAddress(contactLink_); }
-
-void MainWindow::updateClock() {
-    setPanelText(2, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+QString WindowCommands::updatePageAddress() const {
+    return QStringLiteral("http://") + session_.siteHost + QStringLiteral("/?v=") +
+           session_.productId + about_.version();
 }
+
+void WindowCommands::openUpdatePage() { openAddress(updatePageAddress()); }
+
+void WindowCommands::openCustomizationPage() { openAddress(session_.contactLink); }
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QMenu>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -83,7 +84,7 @@ private slots:
     void withoutACurrentRowAsksForOne() {
         test::StartedWindow w;  // the list is still closed
         w.form->control<QAction>("FollowUps")->trigger();
-        w.form->refreshList();  // open, but empty
+        w.form->records().refreshList();  // open, but empty
         w.form->control<QAction>("FollowUps")->trigger();
         QCOMPARE(boxTexts(), QStringList(2, QStringLiteral("请先在列表中点击一位客户")));
         QVERIFY(ModalScript::dialogs().isEmpty());
@@ -93,7 +94,7 @@ private slots:
         test::Window w;
         const qint64 first = insertCustomer(w, QStringLiteral("客户甲"));
         const qint64 second = insertCustomer(w, QStringLiteral("客户乙"));
-        w.form->refreshList();
+        w.form->records().refreshList();
         w.clickCell(1, 1);  // 客户甲 (newest first)
         Connection& db = w.form->customerConnection();
         const QDate today = QDate::currentDate();
@@ -180,7 +181,7 @@ private slots:
     void typedDatesAreKept() {
         test::Window w;
         const qint64 key = insertCustomer(w, QStringLiteral("客户甲"));
-        w.form->refreshList();
+        w.form->records().refreshList();
         w.clickCell(0, 1);
         Connection& db = w.form->customerConnection();
         const QString thisYear = QString::number(QDate::currentDate().year());
@@ -242,7 +243,7 @@ private slots:
     void calendarOpensOnTodaysMonth() {
         test::Window w;
         insertCustomer(w, QStringLiteral("客户甲"));
-        w.form->refreshList();
+        w.form->records().refreshList();
         w.clickCell(0, 1);
         const QDate today = QDate::currentDate();
         withFollowUpDialog(w, [&](FollowUpDialog& dialog) {
@@ -280,7 +281,7 @@ private slots:
     void closingWithUnsavedTextAsks() {
         test::Window w;
         insertCustomer(w, QStringLiteral("客户甲"));
-        w.form->refreshList();
+        w.form->records().refreshList();
         w.clickCell(0, 1);
         withFollowUpDialog(w, [&](FollowUpDialog& dialog) {
             test::Window::commit(dialog.textEdit, QStringLiteral("还没写完"));
@@ -315,7 +316,7 @@ private slots:
         test::Window w;
         insertCustomer(w, QStringLiteral("客户甲"));
         insertCustomer(w, QStringLiteral("客户乙"));
-        w.form->refreshList();
+        w.form->records().refreshList();
         QTableView* grid = w.form->control<QTableView>("DBGrid1");
         const QModelIndex cell = grid->model()->index(1, 2);
         ModalScript::queueDialog([](QDialog&) { return int(QDialog::Rejected); });
@@ -399,7 +400,7 @@ private slots:
         for (qint64 key : {a, a, b})
             followups::add(db, key, QStringLiteral("电话"), QStringLiteral("x"),
                            QDate::currentDate());
-        w.form->refreshList();
+        w.form->records().refreshList();
         w.clickCell(1, 1);  // 客户甲
         w.form->control<QAction>("N4")->trigger();
         QCOMPARE(followUpCount(db, QStringLiteral("客户序号 = ") + QString::number(a)), 0);

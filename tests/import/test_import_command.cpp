@@ -4,6 +4,7 @@
 // as they were.
 #include <QtTest/qtestspontaneevent.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -355,9 +356,9 @@ void TestImportCommand::sameNamesUpdatedOneByOne() {
 void TestImportCommand::customerThatCannotBeTold() {
     StartedWindow w;
     w.fill({QStringLiteral("甲公司"), QStringLiteral("王"), QStringLiteral("0571-86012345")});
-    w.form->addCustomer();
+    w.form->records().addCustomer();
     w.fill({QStringLiteral("乙公司"), QStringLiteral("李"), QStringLiteral("057186012345")});
-    w.form->addCustomer();
+    w.form->records().addCustomer();
     const QStringList first = w.row(QStringLiteral("1")), second = w.row(QStringLiteral("2"));
     const QString path = w.dir.file(QStringLiteral("phones.csv"));
     {

@@ -25,6 +25,7 @@
 #include "MainWindow.h"
 #include "ModalScript.h"
 #include "Query.h"
+#include "RecordCommands.h"
 #include "ScriptedTest.h"
 #include "StatisticsTab.h"
 #include "TestSupport.h"
@@ -145,7 +146,7 @@ private slots:
         // 添加 from the editing panel (on another tab) while 客户统计 is shown.
         form.setControlText(form.control<QLineEdit>("LabeledEdit_name"), QStringLiteral("新客户"));
         form.setControlText(form.control<QWidget>("ComboBox_type"), QStringLiteral("跟进中"));
-        form.addCustomer();
+        form.records().addCustomer();
         QTRY_COMPARE(tab->counts().total, 3);
         QCOMPARE(tab->counts().byStatus.at(0).count, 2);
         // What a screen reader is given for the chart.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 
 #include "Connection.h"
@@ -227,7 +228,7 @@ private slots:
         auto* name = f.control<QLineEdit>("LabeledEdit_name");
         f.setControlText(name, QStringLiteral("未保存的客户"));
         try {
-            f.addCustomer();
+            f.records().addCustomer();
             QFAIL("the add did not fail");
         } catch (const StoreError& e) {
             QVERIFY2(e.message().contains(QStringLiteral("修改没有保存")), qPrintable(e.message()));
@@ -235,7 +236,7 @@ private slots:
         QCOMPARE(f.controlText(name), QStringLiteral("未保存的客户"));
         QCOMPARE(w.listedNames(), QStringList{"已保存"});
 
-        QVERIFY_THROWS_EXCEPTION(StoreError, f.changeAdminPassword());
+        QVERIFY_THROWS_EXCEPTION(StoreError, f.admin().changeAdminPassword());
         QVERIFY(!QFile::exists(w.dir.databaseFile()));
     }
 };

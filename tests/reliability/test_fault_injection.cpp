@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTest>
 #include <atomic>
 #include <functional>
@@ -161,7 +162,7 @@ Outcome runWithFault(const Command& command, int failAt, bool persistent,
         // The log-in's automatic copy writes in the background: done first,
         // so that the faults hit the command alone.
         form.safetyCommands()->waitForAutomaticCopy();
-        form.refreshList();
+        form.records().refreshList();
         ModalScript::boxes().clear();
         if (fillingDisk)
             test::FaultVfs::fillDisk(failAt > 0 ? failAt : 1 << 30);
@@ -223,30 +224,30 @@ private slots:
              [](MainWindow& f) {
                  f.setControlText(f.control<QLineEdit>("LabeledEdit_name"),
                                   QStringLiteral("新客户"));
-                 f.addCustomer();
+                 f.records().addCustomer();
              }},
             {"编辑",
              [](MainWindow& f) {
                  f.setControlText(f.control<QLineEdit>("Edit_ID"), QStringLiteral("2"));
                  f.setControlText(f.control<QLineEdit>("LabeledEdit_name"), QStringLiteral("改名"));
-                 f.editCustomer();
+                 f.records().editCustomer();
              }},
             {"删除",
              [](MainWindow& f) {
                  f.customerList()->setRecNo(1);
-                 f.deleteSelectedCustomer();
+                 f.records().deleteSelectedCustomer();
              }},
             {"删除数据库所有信息",
              [](MainWindow& f) {
                  ModalScript::queueButton(QMessageBox::Ok);
-                 f.deleteAllCustomers();
+                 f.maintenance().deleteAllCustomers();
              }},
-            {"压缩", [](MainWindow& f) { f.compactDatabase(); }},
+            {"压缩", [](MainWindow& f) { f.maintenance().compactDatabase(); }},
             {"修改密码",
              [](MainWindow& f) {
                  ModalScript::queuePrompt(installation().initialPassword);
                  ModalScript::queuePrompt(kNewPassword);
-                 f.changeAdminPassword();
+                 f.admin().changeAdminPassword();
              }},
         };
         for (const auto& [name, command] : commands) {
@@ -304,7 +305,7 @@ private slots:
         QTest::addColumn<QString>("unchanged");
         QTest::newRow("删除数据库所有信息") << Command([](MainWindow& f) {
             ModalScript::queueButton(QMessageBox::Ok);
-            f.deleteAllCustomers();
+            f.maintenance().deleteAllCustomers();
         }) << QStringLiteral("没有删除任何记录");
         QTest::newRow("导入") << Command([](MainWindow& f) {
             // Planned first, as the preview does, then imported as planned.
@@ -362,7 +363,7 @@ private slots:
         ModalScript::queuePrompt(installation().initialPassword);
         MainWindow form;
         form.startUp();
-        form.refreshList();
+        form.records().refreshList();
 
         const auto exportOnce = [&](qint64 sizeLimit, int syncFailures) {
             test::writeFile(target, old);
@@ -375,7 +376,7 @@ private slots:
                 if (sizeLimit >= 0) limit = std::make_unique<test::FileSizeLimit>(sizeLimit);
                 failingSyncs = syncFailures;
                 try {
-                    form.exportToSpreadsheet();
+                    form.exporting().exportToSpreadsheet();
                 } catch (const Error& e) {
                     message = e.message();
                 }

@@ -276,7 +276,7 @@ private slots:
         QVERIFY(!before.initialAdminPassword.isEmpty());
         ModalScript::queuePrompt(before.initialAdminPassword);
         ModalScript::queuePrompt(QStringLiteral("新密码"));
-        w.form->changeAdminPassword();
+        w.form->admin().changeAdminPassword();
         QSettings ini(Settings::iniPath(), QSettings::IniFormat);
         QVERIFY(!ini.contains(QStringLiteral("InitialAdminPassword")));
         QCOMPARE(Settings::read().databasePassword, before.databasePassword);
@@ -321,12 +321,12 @@ private slots:
         });
         for (int i = 0; i < 3; ++i) {
             ModalScript::queuePrompt(QStringLiteral("猜%1").arg(i));
-            w.form->changeAdminPassword();
+            w.form->admin().changeAdminPassword();
         }
         QCOMPARE(shown, (QList<int>{1, 2}));
         QCOMPARE(ModalScript::prompts().size(), 3);
         keepWaiting = false;
-        w.form->changeAdminPassword();  // gives up at the countdown: no prompt
+        w.form->admin().changeAdminPassword();  // gives up at the countdown: no prompt
         QCOMPARE(shown, (QList<int>{1, 2, 4}));
         QCOMPARE(ModalScript::prompts().size(), 3);
         delay.setClock({});

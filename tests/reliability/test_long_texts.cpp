@@ -5,7 +5,10 @@
 // that character.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "ExportTestSupport.h"
@@ -45,7 +48,7 @@ private slots:
         QCOMPARE(f.controlText(nameEdit).size(), name.size());
         QCOMPARE(f.controlText(searchBox), search);
 
-        f.addCustomer();
+        f.records().addCustomer();
         QCOMPARE(w.row("1").value(1), name);  // stored whole
     }
 
@@ -66,11 +69,11 @@ private slots:
         w.add(QStringLiteral("长备注"));
         f.setControlText(f.control<QPlainTextEdit>("Memo_BeiZhu"), QString());
         w.add(longText(QChar(u'客')));
-        f.refreshList();
+        f.records().refreshList();
 
         const QString path = QDir(w.dir.path()).filePath(QStringLiteral("导出.") + suffix);
         ModalScript::queueSaveFile(path);
-        f.exportToSpreadsheet();
+        f.exporting().exportToSpreadsheet();
         QCOMPARE(ModalScript::boxes().size(), 1);
         const QString notice = ModalScript::boxes().first().text;
         // Newest first: the long name is on sheet row 2, the long remark on row 3.
@@ -91,9 +94,9 @@ private slots:
     void exportOfShortTextsSaysNothing() {
         test::StartedWindow w;
         w.add(QString(32767, QChar(u'满')));
-        w.form->refreshList();
+        w.form->records().refreshList();
         ModalScript::queueSaveFile(QDir(w.dir.path()).filePath("ok.xlsx"));
-        w.form->exportToSpreadsheet();
+        w.form->exporting().exportToSpreadsheet();
         QVERIFY(ModalScript::boxes().isEmpty());
     }
 

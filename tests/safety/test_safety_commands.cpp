@@ -1,6 +1,7 @@
 // The safety commands of the window: deletions into the recycle bin and back,
 // backup and restore through their dialogs, the automatic copy after a log-in.
 // Every dialog is answered through the modal seam.
+#include <QAction>
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
@@ -31,7 +32,7 @@
 #include "SafetyFixture.h"
 #include "ScriptedTest.h"
 #include "SearchIndex.h"
-#include "SessionValues.h"
+#include "Session.h"
 #include "Settings.h"
 #include "TestSupport.h"
 
@@ -79,7 +80,7 @@ private slots:
         Connection& c = w.form->customerConnection();
         followups::add(c, 2, QStringLiteral("电话"), QStringLiteral("乙的跟进"), {});
         w.form->customerList()->setRecNo(1);  // 乙, newest first
-        w.form->deleteSelectedCustomer();
+        w.form->records().deleteSelectedCustomer();
         QCOMPARE(w.listedNames(), (QStringList{QStringLiteral("丙"), QStringLiteral("甲")}));
         QVERIFY(followups::history(c, 2).isEmpty());
         QCOMPARE(w.form->panelText(1), QStringLiteral("已移到回收站，可在 工具 → 回收站 恢复"));
@@ -162,8 +163,8 @@ private slots:
         test::StartedWindow w;
         for (const char* name : {"甲", "乙"}) w.add(QString::fromUtf8(name));
         w.form->customerList()->setRecNo(0);
-        w.form->deleteSelectedCustomer();
-        w.form->deleteSelectedCustomer();
+        w.form->records().deleteSelectedCustomer();
+        w.form->records().deleteSelectedCustomer();
         ModalScript::queueButton(QMessageBox::Cancel);  // 永久删除? no
         ModalScript::queueButton(QMessageBox::Ok);      // 清空回收站? yes
         ModalScript::queueDialog([&](QDialog& dialog) {
@@ -239,7 +240,7 @@ private slots:
             QDir(w.dir.path()).entryList({QStringLiteral("SQLiteTest.sdb.恢复前-*")});
         QCOMPARE(kept.size(), 1);
         // The database as it was before: every record in the bin.
-        QCOMPARE(test::customerRows(w.dir.file(kept[0]), sessionValues().DatabasePassword).size(),
+        QCOMPARE(test::customerRows(w.dir.file(kept[0]), w.form->session().databasePassword).size(),
                  0);
     }
 
@@ -399,7 +400,7 @@ private slots:
             writeAdminPassword(w.form->customerConnection(),
                                hashAdminPassword(QStringLiteral("后来的管理密码")));
         const QString target = w.dir.file(QStringLiteral("b.cvbak"));
-        backup::writeBackup(w.dir.databaseFile(), sessionValues().DatabasePassword, target,
+        backup::writeBackup(w.dir.databaseFile(), w.form->session().databasePassword, target,
                             kStrongPassword);
         ModalScript::queueButton(QMessageBox::Ok);  // 你确定要删除所有数据吗？
         w.form->control<QAction>(QStringLiteral("N14"))->trigger();

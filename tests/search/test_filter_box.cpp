@@ -4,6 +4,7 @@
 // column's title sorts, and a file without an index gets one at log-in.
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -37,7 +38,7 @@ struct FilledWindow : StartedWindow {
         add(QStringLiteral("成都商行"), QStringLiteral("跟进中"));
         add(QStringLiteral("阿里天河店"), QStringLiteral("跟进中"));
         add(QStringLiteral("大连渔港"));
-        form->refreshList();
+        form->records().refreshList();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -108,18 +109,18 @@ private slots:
         QLineEdit* box = filterBox(*w.form);
         commitText(box, QStringLiteral("天河"));
         w.form->customerFilter()->applyNow();
-        w.form->listFollowingUp();
+        w.form->listings().listFollowingUp();
         QCOMPARE(w.shownNames(), (QStringList{"广州天河贸易", "阿里天河店"}));
         QCOMPARE(w.form->panelText(0), QStringLiteral("共2"));
         QCOMPARE(w.form->panelText(1), QStringLiteral("筛选: 天河"));
         w.add(QStringLiteral("天河新店"), QStringLiteral("跟进中"));
         QCOMPARE(w.shownNames(), (QStringList{"广州天河贸易", "阿里天河店", "天河新店"}));
-        w.form->refreshList();
+        w.form->records().refreshList();
         QCOMPARE(w.shownNames(),
                  (QStringList{"天河新店", "阿里天河店", "北京天河科技", "广州天河贸易"}));
         QCOMPARE(box->text(), QStringLiteral("天河"));
         // Emptied: the listing's own name comes back.
-        w.form->listNotClosed();
+        w.form->listings().listNotClosed();
         box->clear();
         QCOMPARE(w.shownNames(), (QStringList{"北京天河科技", "大连渔港"}));
         QCOMPARE(w.form->panelText(1), QStringLiteral("未成交"));
@@ -141,7 +142,7 @@ private slots:
 
         // 刷新 and a change keep the sort; the filter narrows the sorted list.
         w.add(QStringLiteral("安徽天河"));
-        w.form->refreshList();
+        w.form->records().refreshList();
         QCOMPARE(w.shownNames().last(), QStringLiteral("阿里天河店"));
         QTest::keyClicks(filterBox(*w.form), QStringLiteral("th"));
         w.form->customerFilter()->applyNow();
@@ -149,7 +150,7 @@ private slots:
                  (QStringList{"广州天河贸易", "北京天河科技", "安徽天河", "阿里天河店"}));
 
         // A listing command goes back to its statement's order.
-        w.form->listFollowingUp();
+        w.form->listings().listFollowingUp();
         QCOMPARE(w.shownNames(), (QStringList{"广州天河贸易", "阿里天河店"}));
         QVERIFY(!header->isSortIndicatorShown());
     }

@@ -1,13 +1,24 @@
 #pragma once
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTableView>
 #include <memory>
 
+#include "AdminCommands.h"
 #include "Connection.h"
+#include "ExportCommands.h"
+#include "ImportCommands.h"
+#include "ListingCommands.h"
 #include "MainWindow.h"
+#include "MaintenanceCommands.h"
 #include "ModalScript.h"
 #include "Query.h"
+#include "RecordCommands.h"
+#include "Session.h"
+#include "StatusPanels.h"
 #include "TestSupport.h"
 
 namespace corvane::test {
@@ -45,7 +56,7 @@ struct StartedWindow {
     void add(const QString& name, const QString& type = QStringLiteral("未成交")) {
         form->setControlText(form->control<QLineEdit>("LabeledEdit_name"), name);
         form->setControlText(form->control<QComboBox>("ComboBox_type"), type);
-        form->addCustomer();
+        form->records().addCustomer();
     }
 
     // One row of MyTable, every column as text, by key.

@@ -1,10 +1,13 @@
 // 修改密码, 优化数据库碎片 and 查看数据库信息 from the window.
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -59,7 +62,7 @@ private slots:
         w.form->show();
         ModalScript::queuePrompt(initial);
         ModalScript::queuePrompt(newPassword);
-        w.form->changeAdminPassword();
+        w.form->admin().changeAdminPassword();
 
         QCOMPARE(ModalScript::prompts().size(), 2);
         QCOMPARE(ModalScript::prompts()[0].caption, QStringLiteral("权限验证"));
@@ -97,7 +100,7 @@ private slots:
         writeAdminPassword(w.form->customerConnection(), hashAdminPassword(QStringLiteral("abc")));
         const std::optional<QString> before = storedHash(*w.form);
         ModalScript::queuePrompt(entry);
-        w.form->changeAdminPassword();
+        w.form->admin().changeAdminPassword();
         QCOMPARE(ModalScript::prompts().size(), 1);
         QCOMPARE(ModalScript::boxes().size(), message ? 1 : 0);
         if (message) QCOMPARE(ModalScript::boxes()[0].text, kRefused);
@@ -109,7 +112,7 @@ private slots:
         const std::optional<QString> before = storedHash(*w.form);
         ModalScript::queuePrompt(Settings::read().initialAdminPassword);
         ModalScript::queuePrompt(std::nullopt);
-        w.form->changeAdminPassword();
+        w.form->admin().changeAdminPassword();
         QVERIFY(ModalScript::boxes().isEmpty());
         QCOMPARE(storedHash(*w.form), before);
     }
@@ -123,7 +126,7 @@ private slots:
         const std::optional<QString> before = storedHash(*w.form);
         ModalScript::queuePrompt(initial);
         ModalScript::queuePrompt(QString());
-        w.form->changeAdminPassword();
+        w.form->admin().changeAdminPassword();
         QCOMPARE(ModalScript::boxes().size(), 1);
         QCOMPARE(ModalScript::boxes()[0].text,
                  QStringLiteral("新管理密码不能为空，密码没有修改。"));
@@ -136,13 +139,13 @@ private slots:
         ModalScript::boxes().clear();
         const auto emptyHash = storedHash(*w.form);
         ModalScript::queuePrompt(std::nullopt);
-        w.form->changeAdminPassword();
+        w.form->admin().changeAdminPassword();
         QVERIFY(ModalScript::boxes().isEmpty());
         QCOMPARE(storedHash(*w.form), emptyHash);
 
         ModalScript::queuePrompt(QString());
         ModalScript::queuePrompt(QStringLiteral("again"));
-        w.form->changeAdminPassword();
+        w.form->admin().changeAdminPassword();
         QCOMPARE(ModalScript::boxes().size(), 1);
         QCOMPARE(ModalScript::boxes()[0].text, kChanged);
         QVERIFY(verifyAdminPassword(storedHash(*w.form), QStringLiteral("again")));
@@ -158,7 +161,7 @@ private slots:
         QVERIFY(reading.step());
         ModalScript::queuePrompt(initial);
         ModalScript::queuePrompt(QStringLiteral("never stored"));
-        QVERIFY_THROWS_EXCEPTION(StoreError, w.form->changeAdminPassword());
+        QVERIFY_THROWS_EXCEPTION(StoreError, w.form->admin().changeAdminPassword());
         reading.reset();
         QVERIFY(ModalScript::boxes().isEmpty());
         QVERIFY(w.form->isVisible());
@@ -178,7 +181,7 @@ private slots:
         f.setControlText(f.control<QLineEdit>("LabeledEdit_name"), QStringLiteral("typed"));
         const qint64 before = QFileInfo(w.dir.databaseFile()).size();
 
-        f.compactDatabase();
+        f.maintenance().compactDatabase();
 
         QVERIFY(ModalScript::boxes().isEmpty());
         QVERIFY(QFileInfo(w.dir.databaseFile()).size() < before);
@@ -225,7 +228,7 @@ private slots:
                             dialog->labelText() == QStringLiteral("正在优化数据库碎片…");
             if (stop && dialog) dialog->findChild<QPushButton*>()->click();
         });
-        f.compactDatabase();
+        f.maintenance().compactDatabase();
 
         QVERIFY(busy);
         QVERIFY(dialogWaiting);
@@ -248,14 +251,14 @@ private slots:
                             Settings::read().databasePassword);
         Statement reading(f.adminConnection(), QStringLiteral("SELECT * FROM MyTable_Admin"));
         QVERIFY(reading.step());
-        QVERIFY_THROWS_EXCEPTION(StoreError, f.compactDatabase());
+        QVERIFY_THROWS_EXCEPTION(StoreError, f.maintenance().compactDatabase());
         reading.reset();
         QVERIFY(!f.customerList()->isOpen());
         QCOMPARE(f.panelText(0), QStringLiteral("共1"));
         QCOMPARE(f.customerModel()->rowCount(), 1);  // the closed list's blank row
 
         // The report opens the connection again and leaves the grid empty.
-        f.showDatabaseInfo();
+        f.maintenance().showDatabaseInfo();
         QVERIFY(f.customerConnection().isOpen());
         QVERIFY(!f.customerList()->isOpen());
         QCOMPARE(w.count(), 1);
@@ -264,8 +267,8 @@ private slots:
     void reportShowsTheSectionsAndTheTables() {
         test::StartedWindow w;
         MainWindow& f = *w.form;
-        f.showDatabaseInfo();
-        f.showDatabaseInfo();  // a second run replaces the first
+        f.maintenance().showDatabaseInfo();
+        f.maintenance().showDatabaseInfo();  // a second run replaces the first
         QCOMPARE(f.control<QTabWidget>("PageControl1")->currentIndex(), 1);
         const QStringList lines =
             f.control<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n'));

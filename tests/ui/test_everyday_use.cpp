@@ -1,13 +1,18 @@
 // What the owner meets every day in the window: texts shown from their start,
 // editing that only ever hits the loaded customer, a status bar that follows
 // every command, the grid's keys and wheel, and the prompt's grey line.
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
 

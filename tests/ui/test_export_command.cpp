@@ -2,10 +2,12 @@
 // save dialog, the order of the calls, the files written and read back by an
 // independent reader, failed saves, the closed list, the pointer, the list's
 // position afterwards, and the row limit of .xls sheets.
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -144,9 +146,9 @@ struct ListedWindow : StartedWindow {
             fill({name, QString(), QStringLiteral("0123")});
             form->setControlText(form->control<QPlainTextEdit>("Memo_BeiZhu"),
                                  name + QStringLiteral(" 备注😀"));
-            form->addCustomer();
+            form->records().addCustomer();
         }
-        form->refreshList();
+        form->records().refreshList();
     }
 
     // Header and records, each record as the table holds it, in the list's order.
@@ -213,9 +215,9 @@ private slots:
             return nullptr;
         });
         ListedWindow w({"甲"});
-        QCOMPARE(
-            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
-            false);
+        QCOMPARE(w.form->exporting().exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                                QStringLiteral("导出数据")),
+                 false);
         QCOMPARE(ModalScript::boxes().size(), 1);
         const ModalScript::Box box = ModalScript::boxes().constFirst();
         QCOMPARE(box.text, QStringLiteral("Excel没有正确安装！"));
@@ -249,11 +251,11 @@ private slots:
         QFETCH(bool, listOpen);
         const auto log = installRecorder();
         StartedWindow w;
-        if (listOpen) w.form->refreshList();
+        if (listOpen) w.form->records().refreshList();
         ModalScript::queueSaveFile(std::nullopt);
-        QCOMPARE(
-            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
-            true);
+        QCOMPARE(w.form->exporting().exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                                QStringLiteral("导出数据")),
+                 true);
         QCOMPARE(log->created, 1);
         QCOMPARE(log->calls, QStringList{"release"});
         QVERIFY(ModalScript::boxes().isEmpty());
@@ -266,9 +268,9 @@ private slots:
     void cancelWithTheRealWriterLeavesNoFile() {
         ListedWindow w({"甲", "乙"});
         ModalScript::queueSaveFile(std::nullopt);
-        QCOMPARE(
-            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
-            true);
+        QCOMPARE(w.form->exporting().exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                                QStringLiteral("导出数据")),
+                 true);
         QCOMPARE(filesIn(out_->path()), QStringList());
         QVERIFY(ModalScript::boxes().isEmpty());
     }
@@ -277,12 +279,12 @@ private slots:
         const auto log = installRecorder();
         ListedWindow w({"甲"});
         ModalScript::queueSaveFile(outPath("第一次.xls"));
-        w.form->exportToSpreadsheet();
+        w.form->exporting().exportToSpreadsheet();
         QCOMPARE(w.form->control<SaveDialog>("SaveDialog1")->fileName(), outPath("第一次.xls"));
         ModalScript::queueSaveFile(outPath("客户"));  // typed without an extension
-        w.form->exportToSpreadsheet();
+        w.form->exporting().exportToSpreadsheet();
         ModalScript::queueSaveFile(std::nullopt);
-        w.form->exportToSpreadsheet();
+        w.form->exporting().exportToSpreadsheet();
         // The first time in the default folder, then in the folder last
         // exported to, always with the initial name.
         const QStringList dialogs = ModalScript::saveDialogs();
@@ -316,9 +318,9 @@ private slots:
         if (!names.isEmpty()) QCOMPARE(rows[1][1], names.last());  // newest first
         const QString path = outPath("导出数据.xls");
         ModalScript::queueSaveFile(path);
-        QCOMPARE(
-            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
-            true);
+        QCOMPARE(w.form->exporting().exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                                QStringLiteral("导出数据")),
+                 true);
         QCOMPARE(log->calls, completeExport(rows, path));
         QCOMPARE(log->cells, 12 + 12 * int(names.size()));
         // The hourglass shows from after the hide to the release.
@@ -345,7 +347,8 @@ private slots:
         ModalScript::queueSaveFile(path);
         QString message;
         try {
-            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据"));
+            w.form->exporting().exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                           QStringLiteral("导出数据"));
         } catch (const Error& e) {
             message = e.message();
         }
@@ -411,9 +414,9 @@ private slots:
             QCOMPARE(rows[1][3], QStringLiteral("0123"));
         }
         ModalScript::queueSaveFile(outPath(chosen));
-        QCOMPARE(
-            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
-            true);
+        QCOMPARE(w.form->exporting().exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                                QStringLiteral("导出数据")),
+                 true);
         QCOMPARE(filesIn(out_->path()), QStringList{saved});
 
         const ReadBack book = readWorkbook(outPath(saved));
@@ -446,9 +449,9 @@ private slots:
         writeFile(path, "an earlier export");
         ModalScript::queueSaveFile(outPath("导出数据"));  // typed without .xls
         ModalScript::queueButton(yes ? QMessageBox::Yes : QMessageBox::No);
-        QCOMPARE(
-            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
-            true);
+        QCOMPARE(w.form->exporting().exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                                QStringLiteral("导出数据")),
+                 true);
         QCOMPARE(ModalScript::boxes().size(), 1);
         QCOMPARE(ModalScript::boxes().first().text,
                  QStringLiteral("导出数据.xls 已存在，要替换它吗？"));
@@ -470,8 +473,8 @@ private slots:
         for (const OwnFileTarget& target : own.targets()) {
             ModalScript::boxes().clear();
             ModalScript::queueSaveFile(target.path);
-            QCOMPARE(w.form->exportGrid(w.form->control<QTableView>("DBGrid1"),
-                                        QStringLiteral("导出数据")),
+            QCOMPARE(w.form->exporting().exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                                    QStringLiteral("导出数据")),
                      true);
             QCOMPARE(ModalScript::boxes().size(), 1);
             QCOMPARE(ModalScript::boxes().first().text,
@@ -502,8 +505,8 @@ private slots:
             std::optional<WriteProtectedFolder> readOnly;
             if (!missingFolder) readOnly.emplace(out_->path());
             try {
-                w.form->exportGrid(w.form->control<QTableView>("DBGrid1"),
-                                   QStringLiteral("导出数据"));
+                w.form->exporting().exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                               QStringLiteral("导出数据"));
             } catch (const Error& e) {
                 message = e.message();
             }
@@ -528,7 +531,8 @@ private slots:
         ModalScript::queueSaveFile(outPath("导出数据.xls"));
         QString message;
         try {
-            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据"));
+            w.form->exporting().exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                           QStringLiteral("导出数据"));
         } catch (const Error& e) {
             message = e.message();
         }
@@ -560,7 +564,7 @@ private slots:
         setSpreadsheetFactoryForTesting([] { return std::make_unique<SlowWriter>(); });
         StartedWindow w;
         insertCustomers(*w.form, 3000);
-        w.form->refreshList();
+        w.form->records().refreshList();
         const QString path = outPath("客户.xls");
         {
             QFile old(path);
@@ -579,7 +583,7 @@ private slots:
         });
         ModalScript::queueSaveFile(path);
         ModalScript::queueButton(QMessageBox::Yes);  // replace the old workbook
-        w.form->exportToSpreadsheet();
+        w.form->exporting().exportToSpreadsheet();
         QVERIFY2(shownPercent.endsWith('%'), qPrintable(shownPercent));
         QCOMPARE(filesIn(out_->path()), QStringList{"客户.xls"});
         QFile old(path);
@@ -596,7 +600,7 @@ private slots:
         QTableView* grid = w.form->control<QTableView>("DBGrid1");
         QSignalSpy moves(grid->selectionModel(), &QItemSelectionModel::currentChanged);
         ModalScript::queueSaveFile(outPath("五位客户.xlsx"));
-        w.form->exportToSpreadsheet();
+        w.form->exporting().exportToSpreadsheet();
         QVERIFY2(moves.size() <= 2, qPrintable(QString::number(moves.size())));
         QCOMPARE(grid->currentIndex().row(), 4);
         QCOMPARE(w.form->panelText(1), QStringLiteral("已导出 5 条记录到 五位客户.xlsx"));
@@ -624,9 +628,9 @@ private slots:
         QCOMPARE(w.form->customerList()->recordCount(), 5);
         w.form->customerList()->setRecNo(2);
         ModalScript::queueSaveFile(outPath("导出数据.xls"));
-        QCOMPARE(
-            w.form->exportGrid(w.form->control<QTableView>("DBGrid1"), QStringLiteral("导出数据")),
-            true);
+        QCOMPARE(w.form->exporting().exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                                QStringLiteral("导出数据")),
+                 true);
         QCOMPARE(w.form->customerList()->recNo(), 4);
         QCOMPARE(w.form->customerList()->fieldText(QStringLiteral("客户名称")),
                  QStringLiteral("甲"));
@@ -654,13 +658,13 @@ private slots:
         const auto log = installRecorder(false);
         StartedWindow w;
         insertCustomers(*w.form, records);
-        w.form->refreshList();
+        w.form->records().refreshList();
         QCOMPARE(w.form->customerList()->recordCount(), records);
         ModalScript::queueSaveFile(outPath(chosen));
         QString message;
         try {
-            QCOMPARE(w.form->exportGrid(w.form->control<QTableView>("DBGrid1"),
-                                        QStringLiteral("导出数据")),
+            QCOMPARE(w.form->exporting().exportGrid(w.form->control<QTableView>("DBGrid1"),
+                                                    QStringLiteral("导出数据")),
                      true);
         } catch (const Error& e) {
             message = e.message();

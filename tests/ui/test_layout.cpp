@@ -5,13 +5,24 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <memory>
 
@@ -21,6 +32,7 @@
 #include "MainWindow.h"
 #include "ModalScript.h"
 #include "Query.h"
+#include "ReportTab.h"
 #include "SaveDialog.h"
 #include "Style.h"
 #include "TestSupport.h"
@@ -399,11 +411,12 @@ private slots:
                             << QStringList{"修改密码", "退出"};
         QTest::newRow("N9") << "N9"
                             << "工具"
-                            << QStringList{"N7", "N6", "N5", "FollowUps", "DueToday",
-                                           "recycleBinAction", "backupAction", "restoreAction"}
-                            << QStringList{"特殊功能", "优化数据库碎片", "查看数据库信息",
-                                           "跟进记录…", "今日待跟进", "回收站…", "备份数据库…",
-                                           "从备份恢复…"};
+                            << QStringList{"N7",           "N6",           "N5",
+                                           "FollowUps",    "DueToday",     "recycleBinAction",
+                                           "backupAction", "restoreAction"}
+                            << QStringList{"特殊功能",    "优化数据库碎片", "查看数据库信息",
+                                           "跟进记录…",   "今日待跟进",     "回收站…",
+                                           "备份数据库…", "从备份恢复…"};
         QTest::newRow("N7") << "N7"
                             << "特殊功能" << QStringList{"N14"}
                             << QStringList{"删除数据库所有信息"};
@@ -681,11 +694,11 @@ private slots:
     }
 
     void reportLines() {
-        form->appendReportLine(QStringLiteral("第一行"));
-        form->appendReportLines({QStringLiteral("二"), QStringLiteral("三")});
+        form->reportTab().appendLine(QStringLiteral("第一行"));
+        form->reportTab().appendLines({QStringLiteral("二"), QStringLiteral("三")});
         QCOMPARE(form->control<QPlainTextEdit>("Memo1")->toPlainText(),
                  QStringLiteral("第一行\n二\n三"));
-        form->clearReport();
+        form->reportTab().clear();
         QCOMPARE(form->control<QPlainTextEdit>("Memo1")->toPlainText(), QString());
     }
 

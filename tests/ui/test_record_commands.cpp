@@ -1,6 +1,9 @@
 // 添加, 编辑, 删除选中信息 and 删除数据库所有信息 from the window: the values in
 // their columns, the refresh afterwards, the question, and bad input.
+#include <QComboBox>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -20,7 +23,7 @@ private slots:
         w.fill({"客户甲", "联系人乙", "0123", "总经理", "朋友介绍", "跟进中", "外资企业", "金融",
                 "★★★★", "第一行\r\n第二行\r\n\r\n"});
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        w.form->addCustomer();
+        w.form->records().addCustomer();
         const QStringList row = w.row("1");
         QCOMPARE(row.mid(0, 9), (QStringList{"1", "客户甲", "联系人乙", "0123", "总经理",
                                              "朋友介绍", "跟进中", "外资企业", "金融"}));
@@ -37,7 +40,7 @@ private slots:
     void addRightAfterAFirstStartStoresTheShownTexts() {
         test::StartedWindow w;
         QVERIFY(!w.form->customerList()->isOpen());
-        w.form->addCustomer();
+        w.form->records().addCustomer();
         QCOMPARE(w.row("1").mid(1, 8),
                  (QStringList{"", "", "", "职位", "电话营销", "未成交", "企业类别", "行业类别"}));
         QCOMPARE(w.row("1")[10], QStringLiteral("★★"));
@@ -50,7 +53,7 @@ private slots:
 
     void addTwiceGivesTwoRecordsAndCountsThem() {
         test::StartedWindow w;
-        w.form->refreshList();
+        w.form->records().refreshList();
         QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
         w.add("同名");
         w.add("同名");
@@ -82,7 +85,7 @@ private slots:
         test::StartedWindow w;
         w.fill({entered, entered, entered});
         w.form->setControlText(w.form->control<QPlainTextEdit>("Memo_BeiZhu"), entered);
-        w.form->addCustomer();
+        w.form->records().addCustomer();
         const QStringList row = w.row("1");
         QCOMPARE(row[1], listed);
         QCOMPARE(row[2], listed);
@@ -98,7 +101,7 @@ private slots:
         w.form->setControlText(w.form->control<QLineEdit>("Edit_ID"), QStringLiteral("1"));
         w.fill({"新名", "新联系人", "010-1234", "老板", "搜索引擎", "已成交", "民营企业", "医院",
                 "★", "新备注"});
-        w.form->editCustomer();
+        w.form->records().editCustomer();
         const QStringList row = w.row("1");
         QCOMPARE(row.mid(0, 9), (QStringList{"1", "新名", "新联系人", "010-1234", "老板",
                                              "搜索引擎", "已成交", "民营企业", "医院"}));
@@ -122,7 +125,7 @@ private slots:
         w.form->setControlText(w.form->control<QLineEdit>("Edit_ID"), key);
         w.form->setControlText(w.form->control<QLineEdit>("LabeledEdit_name"),
                                QStringLiteral("改了"));
-        w.form->editCustomer();
+        w.form->records().editCustomer();
         QCOMPARE(w.row("1"), before);
         QCOMPARE(ModalScript::boxes().size(), 1);
         QCOMPARE(ModalScript::boxes()[0].text, QStringLiteral("请先在列表中点击要编辑的客户"));
@@ -133,10 +136,10 @@ private slots:
         for (const char* name : {"一", "二", "三"}) w.add(name);
         QCOMPARE(w.listedNames(), (QStringList{"三", "二", "一"}));
         w.form->customerList()->setRecNo(1);
-        w.form->deleteSelectedCustomer();
+        w.form->records().deleteSelectedCustomer();
         QCOMPARE(w.listedNames(), (QStringList{"三", "一"}));
         QCOMPARE(w.form->customerList()->recNo(), 1);  // the same row number
-        w.form->deleteSelectedCustomer();
+        w.form->records().deleteSelectedCustomer();
         QCOMPARE(w.listedNames(), QStringList{"三"});
         QCOMPARE(w.form->customerList()->recNo(), 0);  // fewer rows: the last one
         QCOMPARE(w.count(), 1);
@@ -145,14 +148,14 @@ private slots:
     void deleteSelectedOnAnEmptyOrClosedListDeletesNothing() {
         test::StartedWindow w;
         try {
-            w.form->deleteSelectedCustomer();
+            w.form->records().deleteSelectedCustomer();
             QFAIL("no error on a closed list");
         } catch (const Error& e) {
             QCOMPARE(e.message(), QStringLiteral("FDQuery1: Field '序号' not found"));
         }
-        w.form->refreshList();
+        w.form->records().refreshList();
         try {
-            w.form->deleteSelectedCustomer();
+            w.form->records().deleteSelectedCustomer();
             QFAIL("no error on an empty list");
         } catch (const StoreError& e) {
             QCOMPARE(e.message(), QStringLiteral("near \"=\": syntax error"));
@@ -164,7 +167,7 @@ private slots:
         w.add("甲");
         w.add("乙");
         ModalScript::queueButton(QMessageBox::Cancel);
-        w.form->deleteAllCustomers();
+        w.form->maintenance().deleteAllCustomers();
         QCOMPARE(w.count(), 2);
         QCOMPARE(ModalScript::boxes().size(), 1);
         const ModalScript::Box box = ModalScript::boxes().first();
@@ -174,7 +177,7 @@ private slots:
         QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
 
         ModalScript::queueButton(QMessageBox::Ok);
-        w.form->deleteAllCustomers();
+        w.form->maintenance().deleteAllCustomers();
         QCOMPARE(w.count(), 0);
         QCOMPARE(w.form->customerList()->recordCount(), 0);
         QCOMPARE(w.form->customerConnection().execSQLScalar("SELECT count(*) FROM MyTable_Admin"),
@@ -189,14 +192,14 @@ private slots:
         w.add("其他");
         w.form->setControlText(w.form->control<QComboBox>("ComboBox_SearchKey"),
                                QStringLiteral("目标"));
-        w.form->searchCustomers();
+        w.form->records().searchCustomers();
         QCOMPARE(w.listedNames(), QStringList{"目标"});
         w.add("不相干");
         QCOMPARE(w.listedNames(), QStringList{"目标"});
         w.form->setControlText(w.form->control<QLineEdit>("Edit_ID"), QStringLiteral("1"));
         w.form->setControlText(w.form->control<QLineEdit>("LabeledEdit_name"),
                                QStringLiteral("改名"));
-        w.form->editCustomer();
+        w.form->records().editCustomer();
         QCOMPARE(w.listedNames(), QStringList());
         QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
     }

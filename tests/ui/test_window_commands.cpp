@@ -4,14 +4,21 @@
 // 刷新 and its reset of the editing panel, the search box's default button,
 // 查询 and the status listings, the row navigation, the clock, 退出 and the two
 // outside addresses.
+#include <QAction>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QHeaderView>
 #include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 
@@ -494,7 +501,7 @@ private slots:
         // A tick run by hand writes the same clock.
         form.setPanelText(2, QString());
         const QDateTime before = QDateTime::currentDateTime();
-        form.updateClock();
+        form.statusPanels().updateClock();
         const QDateTime handTick =
             QDateTime::fromString(form.panelText(2), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY(handTick >= before.addMSecs(-before.time().msec()));

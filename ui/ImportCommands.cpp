@@ -1,19 +1,17 @@
-// 导入 → 从 Excel 或 CSV 导入…: choose a file, read it once for the preview
-// (every row decided against the table as it is), let the user confirm the
-// headings, the matching, the file's own words and the duplicate choice,
-// import every row in one transaction as planned, then list all records and
-// sum up.
-#include <QComboBox>
+#include "ImportCommands.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include "CustomerImport.h"
+#include "CustomerGrid.h"
 #include "CustomerList.h"
 #include "Dialogs.h"
 #include "ImportDialog.h"
 #include "ImportPlan.h"
-#include "MainWindow.h"
+#include "EditingPanel.h"
+#include "Session.h"
 #include "ProgressReporter.h"
 #include "Settings.h"
 #include "SheetImport.h"
@@ -37,13 +35,6 @@ ImportProgress reportTo(ProgressReporter& reporter, std::function<QString(qint64
     };
 }
 
-// The items of a combo box, in its order.
-QStringList itemsOf(const QComboBox* box) {
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
-    return items;
-}
-
 QString summary(const ImportTotals& totals) {
     QString text = QStringLiteral("已导入 %1 条，更新 %2 条，跳过 %3 条")
                        .arg(totals.added)
@@ -56,27 +47,34 @@ QString summary(const ImportTotals& totals) {
 
 }  // namespace
 
-void MainWindow::importCustomers() {
+ImportCommands::ImportCommands(Session& session, const EditingPanel& panel, CustomerGrid& grid,
+                               QWidget* owner)
+    : QObject(owner), session_(session), panel_(panel), grid_(grid), owner_(owner) {
+    setObjectName(QStringLiteral("importCommands"));
+}
+
+void ImportCommands::importCustomers() {
     QString folder = Settings::lastImportFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
-    const std::optional<QString> chosen = chooseImportFile(this, folder);
+    const std::optional<QString> chosen = chooseImportFile(owner_, folder);
     if (!chosen) return;
     const QString path = *chosen;
     const QString name = QFileInfo(path).fileName();
     Settings::setLastImportFolder(QFileInfo(path).absolutePath());
 
     // The words of the editing panel's lists are the program's own.
-    const FieldItems items = {{importfield::kStatus, itemsOf(statusBox_)},
-                              {importfield::kLevel, itemsOf(levelBox_)},
-                              {importfield::kChannel, itemsOf(channelBox_)},
-                              {importfield::kEnterprise, itemsOf(enterpriseTypeBox_)},
-                              {importfield::kIndustry, itemsOf(industryBox_)},
-                              {importfield::kPosition, itemsOf(positionBox_)}};
+    const PanelWords words = panel_.words();
+    const FieldItems items = {{importfield::kStatus, words.status},
+                              {importfield::kLevel, words.level},
+                              {importfield::kChannel, words.channel},
+                              {importfield::kEnterprise, words.enterpriseType},
+                              {importfield::kIndustry, words.industry},
+                              {importfield::kPosition, words.position}};
     SheetScan scan;
     std::optional<CustomerIndex> index;
     try {
-        ProgressReporter progress(this, kCaption, QString());
-        index.emplace(customerConnection_);
+        ProgressReporter progress(owner_, kCaption, QString());
+        index.emplace(session_.customerConnection());
         scan = scanSheet(path, *index, items, reportTo(progress, [&](qint64 rows) {
                              return QStringLiteral("正在读取“%1”：已读取 %2 行")
                                  .arg(name, QString::number(rows));
@@ -84,24 +82,24 @@ void MainWindow::importCustomers() {
     } catch (const ImportCancelled&) {
         return;  // nothing was written yet
     } catch (const Error& e) {
-        tellFailure(this, e.message() + QLatin1Char('\n') + kNothingChanged);
+        tellFailure(owner_, e.message() + QLatin1Char('\n') + kNothingChanged);
         return;
     }
 
     const ImportDialog::Replan replan = [&](const ImportLayout& layout) -> std::optional<RowsPlan> {
         try {
-            ProgressReporter progress(this, kCaption, QString());
+            ProgressReporter progress(owner_, kCaption, QString());
             return planRows(scan, layout, *index, items, reportTo(progress, [](qint64 rows) {
                                 return QStringLiteral("正在统计：已读取 %1 行").arg(rows);
                             }));
         } catch (const ImportCancelled&) {
             return std::nullopt;
         } catch (const Error& e) {
-            tellFailure(this, e.message());
+            tellFailure(owner_, e.message());
             return std::nullopt;
         }
     };
-    ImportDialog preview(name, scan, items, replan, this);
+    ImportDialog preview(name, scan, items, replan, owner_);
     scan.rowsPlan = {};  // the preview holds the plan from here on
     if (preview.run() != QDialog::Accepted) return;
     index.reset();  // its statements are done with before the writing starts
@@ -109,23 +107,23 @@ void MainWindow::importCustomers() {
     ImportTotals totals;
     try {
         SheetRecords records(readAgain(scan), preview.layout());
-        ProgressReporter progress(this, kCaption, QString());
-        totals = corvane::importCustomers(customerConnection_, records, preview.plan(),
+        ProgressReporter progress(owner_, kCaption, QString());
+        totals = corvane::importCustomers(session_.customerConnection(), records, preview.plan(),
                                           preview.duplicateChoice(), QDateTime::currentDateTime(),
                                           reportTo(progress, [&](qint64 rows) {
                                               return QStringLiteral("正在导入“%1”：已读取 %2 行")
                                                   .arg(name, QString::number(rows));
                                           }));
     } catch (const ImportCancelled& e) {
-        tellFailure(this, e.message());
+        tellFailure(owner_, e.message());
         return;
     } catch (const Error& e) {
-        tellFailure(this, QStringLiteral("导入失败：%1\n%2").arg(e.message(), kNothingChanged));
+        tellFailure(owner_, QStringLiteral("导入失败：%1\n%2").arg(e.message(), kNothingChanged));
         return;
     }
 
-    listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
-    messageBox(this, summary(totals), kCaption, BoxIcon::Information, QMessageBox::Ok,
+    grid_.showListing(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
+    messageBox(owner_, summary(totals), kCaption, BoxIcon::Information, QMessageBox::Ok,
                QMessageBox::Ok);
 }
 

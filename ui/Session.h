@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "Connection.h"
+
+namespace corvane {
+
+class CustomerListModel;
+class Query;
+
+// What a log-in produces and every command works on: the customer connection
+// and the administrator's connection with their lists, the database file and
+// its key, and the installation's values. The window hands it to its parts
+// and commands, so that another engine can be handed in its place.
+//
+// Object names, as messages and tests know them: FDConnection1 / FDQuery1
+// (customers), FDConnection2admin / FDQuery2admin (administrator),
+// DataSource2admin (the administrator list's model).
+class Session : public QObject {
+    Q_OBJECT
+public:
+    explicit Session(QObject* parent = nullptr);
+    ~Session() override;
+
+    Connection& customerConnection() { return customerConnection_; }
+    Connection& adminConnection() { return adminConnection_; }
+    Query* customerList() const { return customerList_; }
+    Query* adminList() const { return adminList_; }
+    CustomerListModel* adminModel() const { return adminModel_; }
+
+    // Set by the start-up sequence; nothing changes them afterwards.
+    QString productId;         // "Velmora", part of the update page's address
+    QString productTitle;      // "Corvane", the window caption's first part
+    QString databasePassword;  // the key of the database file, from Corvane.ini
+    QString databaseFile;      // <executable folder>/SQLiteTest.sdb
+    QString siteHost;          // the update site, also shown on the about tab
+    QString contactLink;       // the chat link of 功能订制
+
+private:
+    // Declared before the lists that run on them, so they outlive them.
+    Connection customerConnection_{QStringLiteral("FDConnection1")};
+    Connection adminConnection_{QStringLiteral("FDConnection2admin")};
+    Query* customerList_ = nullptr;
+    Query* adminList_ = nullptr;
+    CustomerListModel* adminModel_ = nullptr;
+};
+
+}  // namespace corvane
