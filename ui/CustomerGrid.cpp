@@ -171,6 +171,13 @@ void CustomerGrid::refreshAfterChange(const Query::ChangeNote& note) {
     }
 }
 
+void CustomerGrid::showReopenedList() {
+    if (list_->isOpen())
+        status_.setText(0, countText(list_->recordCount()));
+    else
+        showListing(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
+}
+
 bool CustomerGrid::hasCurrentRow() const { return list_->recNo() >= 0; }
 
 QString CustomerGrid::currentField(const QString& column) const { return list_->fieldText(column); }

@@ -68,6 +68,10 @@ public:
     // before it (Query::applyChange), or lists all customers when it was never
     // opened.
     void refreshAfterChange(const Query::ChangeNote& note = {});
+    // After a command that closed the list around its work and opened it
+    // again (delete-all): the rows are fresh already, so only the count
+    // follows; a list that was never opened is opened now.
+    void showReopenedList();
 
     bool hasCurrentRow() const;
     // A field of the current row, by column name.

@@ -74,8 +74,9 @@ void MaintenanceCommands::deleteAllCustomers() {
                    BoxIcon::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer != QMessageBox::Ok) return;
     // Into the recycle bin, with the same delete statement.
+    // The deletion held the list closed and opened it again afterwards.
     if (!safety_.deleteAll()) return;
-    grid_.refreshAfterChange();
+    grid_.showReopenedList();
     status_.setText(1, SafetyCommands::movedToBinText());
 }
 
