@@ -13,6 +13,7 @@
 #include "Connection.h"
 #include "Error.h"
 #include "Schema.h"
+#include "StoreTransaction.h"
 #include "SystemError.h"
 
 namespace corvane {
@@ -127,13 +128,13 @@ void createDatabase(Connection& connection, const QString& adminPasswordHash, co
         Connection builder(connection.name());
         configureConnection(builder, building, key);
         builder.setOpenMode(Connection::OpenMode::ExistingOnly);
-        builder.execSQL(QStringLiteral("BEGIN"));
+        StoreTransaction transaction(builder, TransactionLock::Deferred);
         builder.execSQL(schema::kCreateCustomerTable);
         builder.execSQL(schema::kCreateAdminTable);
         for (const QString& index : schema::customerIndexes()) builder.execSQL(index);
         builder.execSQL(schema::kInsertAdmin, {QStringLiteral("admin"), adminPasswordHash,
                                                today.toString(QStringLiteral("yyyy-MM-dd"))});
-        builder.execSQL(QStringLiteral("COMMIT"));
+        transaction.commit();
         builder.close();
         syncPath(temporary, O_RDONLY);
     } catch (const Error& e) {
