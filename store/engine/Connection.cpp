@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QSet>
 
+#include "EngineCalls.h"
 #include "EngineFailure.h"
 #include "Error.h"
 #include "SearchIndex.h"
@@ -240,11 +241,8 @@ int Connection::execSQL(const QString& sql, const QStringList& values) {
     return sqlite3_changes(db_);
 }
 
-bool Connection::hasTable(const QString& name) {
-    return execSQLScalar(
-               QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"),
-               {name})
-               .value_or(QString()) != QLatin1String("0");
+bool Connection::hasObject(const QString& type, const QString& name) {
+    return execSQLScalar(engine::kHasObject, {type, name}).has_value();
 }
 
 std::optional<QString> Connection::execSQLScalar(const QString& sql, const QStringList& values) {

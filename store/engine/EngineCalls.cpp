@@ -34,11 +34,12 @@ void syncPath(const QString& path, int flags) {
 
 }  // namespace
 
-sqlite3* openKeyed(const QString& path, const QByteArray& key, bool readOnly, int kdfIterations) {
+sqlite3* openKeyed(const QString& path, const QByteArray& key, bool readOnly, int kdfIterations,
+                   IfMissing missing) {
     sqlite3* db = nullptr;
-    const int flags =
-        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-        SQLITE_OPEN_PRIVATECACHE;
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (!readOnly && missing == IfMissing::Create) flags |= SQLITE_OPEN_CREATE;
+    flags |= SQLITE_OPEN_PRIVATECACHE;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc == SQLITE_OK) sqlite3_extended_result_codes(db, 0);
     // An empty key opens a plain file (only tests make those).
@@ -121,6 +122,13 @@ qint64 Stmt::int64(int column) const { return sqlite3_column_int64(stmt_, column
 QString scalar(sqlite3* db, const QString& sql) {
     Stmt stmt(db, sql);
     return stmt.step() ? stmt.text(0) : QString();
+}
+
+bool hasObject(sqlite3* db, const QString& type, const QString& name) {
+    Stmt select(db, kHasObject);
+    select.bindText(1, type);
+    select.bindText(2, name);
+    return select.step();
 }
 
 void syncFile(const QString& path) { syncPath(path, O_RDONLY); }
