@@ -12,6 +12,7 @@
 
 #include "Connection.h"
 #include "Error.h"
+#include "OwnerOnlyFile.h"
 #include "Schema.h"
 #include "StoreTransaction.h"
 #include "SystemError.h"
@@ -30,15 +31,6 @@ StoreError creationError(const QString& file, const QString& reason, int code = 
 
 void removeIfPresent(const QByteArray& path) {
     if (::unlink(path.constData()) != 0 && errno != ENOENT) throw Error(systemReason(errno));
-}
-
-void syncPath(const QByteArray& path, int flags) {
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-    if (fd < 0) throw Error(systemReason(errno));
-    const int rc = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (rc != 0) throw Error(systemReason(error));
 }
 
 // Gives the finished file its name. A missing name is taken without
@@ -116,10 +108,7 @@ void createDatabase(Connection& connection, const QString& adminPasswordHash, co
         // to discard: the folder's single-instance lock is held.
         removeIfPresent(temporary);
         removeIfPresent(temporary + "-journal");
-        const int fd = ::open(temporary.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) throw Error(systemReason(errno));
-        ::close(fd);
+        if (const int error = engine::createOwnerOnly(building)) throw Error(systemReason(error));
     } catch (const Error& e) {
         throw creationError(file, e.message());
     }
@@ -136,7 +125,7 @@ void createDatabase(Connection& connection, const QString& adminPasswordHash, co
                                                today.toString(QStringLiteral("yyyy-MM-dd"))});
         transaction.commit();
         builder.close();
-        syncPath(temporary, O_RDONLY);
+        engine::syncFile(building);
     } catch (const Error& e) {
         ::unlink(temporary.constData());
         ::unlink((temporary + "-journal").constData());
@@ -152,7 +141,7 @@ void createDatabase(Connection& connection, const QString& adminPasswordHash, co
         // the engine would play it back into the new one.
         removeIfPresent(target + "-journal");
         moveIntoPlace(temporary, target, state == DatabaseFileState::Unfinished);
-        syncPath(QFileInfo(file).absolutePath().toUtf8(), O_RDONLY | O_DIRECTORY);
+        engine::syncFolder(QFileInfo(file).absolutePath());
     } catch (const Error& e) {
         ::unlink(temporary.constData());
         throw creationError(file, e.message());

@@ -1,12 +1,6 @@
 #include "EngineCalls.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
-
-#include <QFile>
-#include <cerrno>
-#include <cstring>
 
 #include "Error.h"
 
@@ -17,19 +11,6 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, int code) {
     throw StoreError(
         db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)), code);
-}
-
-void syncPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        throw StoreError(
-            QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
-    const int rc = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (rc != 0)
-        throw StoreError(
-            QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
 }
 
 }  // namespace
@@ -130,9 +111,5 @@ bool hasObject(sqlite3* db, const QString& type, const QString& name) {
     select.bindText(2, name);
     return select.step();
 }
-
-void syncFile(const QString& path) { syncPath(path, O_RDONLY); }
-
-void syncFolder(const QString& folder) { syncPath(folder, O_RDONLY | O_DIRECTORY); }
 
 }  // namespace corvane::engine

@@ -56,8 +56,4 @@ bool hasObject(sqlite3* db, const QString& type, const QString& name);
 inline const QString kHasObject =
     QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?");
 
-// Flushes a file, or a folder's entries, to the disk.
-void syncFile(const QString& path);
-void syncFolder(const QString& folder);
-
 }  // namespace corvane::engine

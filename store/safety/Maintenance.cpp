@@ -1,10 +1,8 @@
 #include "Maintenance.h"
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <thread>
 
@@ -23,6 +22,8 @@
 #include "EngineCalls.h"
 #include "EngineWatch.h"
 #include "Error.h"
+#include "Leftovers.h"
+#include "OwnerOnlyFile.h"
 #include "StoreTransaction.h"
 #include "WorkProgress.h"
 
@@ -57,14 +58,6 @@ public:
 private:
     sqlite3* db_;
 };
-
-// Makes a rename in the folder durable.
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 const QString kRule = QString(32, QLatin1Char('='));
 
@@ -165,8 +158,8 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         throw StoreError(QStringLiteral("%1: no such database file").arg(databaseFile));
     // The new file goes beside the old one, so that the rename is one step on
     // one file system. Its name is unique and it is removed unless renamed.
-    QTemporaryFile compacted(
-        info.absoluteDir().filePath(info.fileName() + QStringLiteral(".compact-XXXXXX")));
+    leftovers::removeStale(info.absolutePath(), info.fileName());
+    QTemporaryFile compacted(leftovers::compactionTemplateFor(info.absoluteFilePath()));
     if (!compacted.open()) throw StoreError(compacted.errorString());
     compacted.setPermissions(info.permissions());
 
@@ -231,11 +224,14 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         step(CompactionStep::Checking);
         // The new file goes to the disk while it is read back: the sync waits
         // for the disk, the check for the processor.
-        int syncError = 0;
+        std::exception_ptr syncFailure;
         {
-            const int handle = compacted.handle();
-            std::jthread sync([handle, &syncError] {
-                if (::fsync(handle) != 0) syncError = errno;
+            std::jthread sync([file = compacted.fileName(), &syncFailure] {
+                try {
+                    engine::syncFile(file);
+                } catch (...) {
+                    syncFailure = std::current_exception();
+                }
             });
             // quick_check reads and decrypts every page of the new file and
             // checks every b-tree; integrity_check also looks every index
@@ -245,7 +241,7 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
             if (check != QLatin1String("ok"))
                 throw StoreError(QStringLiteral("quick_check: ") + check);
         }
-        if (syncError != 0) throw StoreError(QString::fromLocal8Bit(std::strerror(syncError)));
+        if (syncFailure) std::rethrow_exception(syncFailure);
         db.exec("DETACH DATABASE compacted");
 
         step(CompactionStep::Replacing);
@@ -255,7 +251,12 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         if (::rename(from.constData(), to.constData()) != 0)
             throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
         compacted.setAutoRemove(false);
-        syncFolder(info.absolutePath());
+        // The file is replaced by now: a folder that fails to sync only
+        // risks the old file's coming back after a power cut.
+        try {
+            engine::syncFolder(info.absolutePath());
+        } catch (const Error&) {
+        }
     }
     // The engine's caches and the heap the copy used go back to the system.
     sqlite3_release_memory(std::numeric_limits<int>::max());
