@@ -21,20 +21,17 @@ void MainWindow::openFollowUps() {
         showMessage(QStringLiteral("请先在列表中点击一位客户"));
         return;
     }
-    followups::ensureTable(customerConnection_);
     FollowUpDialog dialog(customerConnection_, key,
                           customerList_->fieldText(QStringLiteral("客户名称")), this);
     ModalScript::execDialog(dialog);
 }
 
 void MainWindow::listDueToday() {
-    followups::ensureTable(customerConnection_);
     listCustomers(followups::kDueListing, followups::dueValues(QDate::currentDate()),
                   QStringLiteral("今日待跟进"));
 }
 
 void MainWindow::showDueNotice() {
-    followups::ensureTable(customerConnection_);
     const qint64 due = followups::dueCount(customerConnection_, QDate::currentDate());
     if (due > 0) setPanelText(1, followups::dueNotice(due));
 }

@@ -14,12 +14,14 @@
 #include "Error.h"
 #include "ErrorHandler.h"
 #include "FollowUps.h"
+#include "Leftovers.h"
 #include "MainWindow.h"
 #include "ProgressReporter.h"
 #include "PromptForText.h"
 #include "Query.h"
 #include "SafetyCommands.h"
 #include "Schema.h"
+#include "SchemaUpdate.h"
 #include "SearchIndex.h"
 #include "SearchIndexBuild.h"
 #include "SessionValues.h"
@@ -60,6 +62,7 @@ void MainWindow::startUp() {
     setWindowTitle(unit.ProductTitle + controlText(versionEdit_));
     unit.DatabaseFile =
         QDir(executableDir()).filePath(QString::fromUtf16(schema::kDatabaseFileName));
+    leftovers::removeStale(executableDir(), QString::fromUtf16(schema::kDatabaseFileName));
 
     if (databaseFileExists(unit.DatabaseFile)) {
         // A later start: nothing may reach the window before the password is
@@ -110,6 +113,7 @@ void MainWindow::startUp() {
         guarded([this, &openFailure] {
             if (openFailure) std::rethrow_exception(openFailure);
             customerConnection_.open();
+            schema::bringUpToDate(customerConnection_);
             ensureSearchIndex(this, customerConnection_);
             listCustomers(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
         });
@@ -133,7 +137,7 @@ void MainWindow::startUp() {
         createDatabase(customerConnection_, hashAdminPassword(settings.initialAdminPassword),
                        QDate::currentDate());
         search::buildIndex(customerConnection_);  // of an empty table: at once
-        followups::ensureTable(customerConnection_);
+        schema::bringUpToDate(customerConnection_);
         showMessage(QStringLiteral("系统初始化默认密码: ") + settings.initialAdminPassword);
         restoreWindowLayout();
     });

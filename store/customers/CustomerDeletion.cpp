@@ -10,7 +10,6 @@
 #include "EngineCalls.h"
 #include "EngineWatch.h"
 #include "Error.h"
-#include "FollowUps.h"
 #include "RecycleBin.h"
 #include "StoreTransaction.h"
 #include "WorkProgress.h"
@@ -34,8 +33,6 @@ const QString kCopyFollowUpsToBin =
 }  // namespace
 
 void deleteCustomer(Connection& connection, const QString& keyText) {
-    recyclebin::ensureTable(connection);
-    followups::ensureTable(connection);
     StoreTransaction transaction(connection);
     const QString binKeysBefore =
         connection.execSQLScalar(QStringLiteral("SELECT max(回收序号) FROM MyTable_RecycleBin"))
@@ -106,9 +103,6 @@ private:
 }  // namespace
 
 void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
-    engine::exec(db, recyclebin::kCreateTable);
-    engine::exec(db, recyclebin::kCreateFollowUpTable);
-    engine::exec(db, followups::kCreateTable);
     const qint64 rows =
         engine::scalar(db, QStringLiteral("SELECT count(*) FROM MyTable")).toLongLong();
     const qint64 entries =
