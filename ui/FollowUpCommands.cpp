@@ -26,20 +26,17 @@ void FollowUpCommands::openFollowUps() {
         showMessage(QStringLiteral("请先在列表中点击一位客户"));
         return;
     }
-    followups::ensureTable(session_.customerConnection());
     FollowUpDialog dialog(session_.customerConnection(), key,
                           grid_.currentField(QStringLiteral("客户名称")), owner_);
     ModalScript::execDialog(dialog);
 }
 
 void FollowUpCommands::listDueToday() {
-    followups::ensureTable(session_.customerConnection());
     grid_.showListing(followups::kDueListing, followups::dueValues(QDate::currentDate()),
                       QStringLiteral("今日待跟进"));
 }
 
 void FollowUpCommands::showDueNotice() {
-    followups::ensureTable(session_.customerConnection());
     const qint64 due = followups::dueCount(session_.customerConnection(), QDate::currentDate());
     if (due > 0) status_.setText(1, followups::dueNotice(due));
 }

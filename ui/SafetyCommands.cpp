@@ -23,6 +23,7 @@
 #include "OwnFiles.h"
 #include "Query.h"
 #include "RecycleBinDialog.h"
+#include "SchemaUpdate.h"
 #include "SearchIndex.h"
 #include "Session.h"
 #include "Settings.h"
@@ -246,6 +247,7 @@ void SafetyCommands::restoreFromBackup() {
         return;
     }
     if (!automaticCopy) rememberBackupFolder(source);
+    schema::bringUpToDate(session_.customerConnection());
     relistAfterRestore();
     forgetStaleInitialPassword();
     showMessage(

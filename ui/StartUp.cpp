@@ -17,12 +17,14 @@
 #include "ErrorHandler.h"
 #include "FollowUpCommands.h"
 #include "FollowUps.h"
+#include "Leftovers.h"
 #include "MainWindow.h"
 #include "ProgressReporter.h"
 #include "PromptForText.h"
 #include "Query.h"
 #include "SafetyCommands.h"
 #include "Schema.h"
+#include "SchemaUpdate.h"
 #include "SearchIndex.h"
 #include "SearchIndexBuild.h"
 #include "Session.h"
@@ -60,6 +62,7 @@ void MainWindow::startUp() {
     setWindowTitle(unit.productTitle + about_->version());
     unit.databaseFile =
         QDir(executableDir()).filePath(QString::fromUtf16(schema::kDatabaseFileName));
+    leftovers::removeStale(executableDir(), QString::fromUtf16(schema::kDatabaseFileName));
 
     if (databaseFileExists(unit.databaseFile)) {
         // A later start: nothing may reach the window before the password is
@@ -110,6 +113,7 @@ void MainWindow::startUp() {
         guarded([this, &customerConnection, &openFailure] {
             if (openFailure) std::rethrow_exception(openFailure);
             customerConnection.open();
+            schema::bringUpToDate(customerConnection);
             ensureSearchIndex(this, customerConnection);
             grid_->showListing(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
         });
@@ -134,7 +138,7 @@ void MainWindow::startUp() {
         createDatabase(customerConnection, hashAdminPassword(settings.initialAdminPassword),
                        QDate::currentDate());
         search::buildIndex(customerConnection);  // of an empty table: at once
-        followups::ensureTable(customerConnection);
+        schema::bringUpToDate(customerConnection);
         showMessage(QStringLiteral("系统初始化默认密码: ") + settings.initialAdminPassword);
         restoreWindowLayout();
     });

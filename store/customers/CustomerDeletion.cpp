@@ -8,8 +8,8 @@
 #include "Connection.h"
 #include "CustomerChanges.h"
 #include "EngineCalls.h"
+#include "EngineWatch.h"
 #include "Error.h"
-#include "FollowUps.h"
 #include "RecycleBin.h"
 #include "StoreTransaction.h"
 #include "WorkProgress.h"
@@ -33,8 +33,6 @@ const QString kCopyFollowUpsToBin =
 }  // namespace
 
 void deleteCustomer(Connection& connection, const QString& keyText) {
-    recyclebin::ensureTable(connection);
-    followups::ensureTable(connection);
     StoreTransaction transaction(connection);
     const QString binKeysBefore =
         connection.execSQLScalar(QStringLiteral("SELECT max(回收序号) FROM MyTable_RecycleBin"))
@@ -57,61 +55,31 @@ namespace {
 struct StatementProgress {
     WorkProgress* progress = nullptr;
     qint64 expectedSteps = 1;
-    qint64 steps = 0;
     int from = 0;  // permille at the start of the statement
     int span = 0;  // permille the statement accounts for
 };
 
 constexpr int kStepsPerCall = 1000;
 
-int onEngineSteps(void* context) {
-    auto* state = static_cast<StatementProgress*>(context);
-    state->steps += kStepsPerCall;
-    const qint64 done =
-        std::min<qint64>(state->steps * state->span / state->expectedSteps, state->span - 1);
-    state->progress->setPermille(state->from + static_cast<int>(std::max<qint64>(done, 0)));
-    return state->progress->cancelled() ? 1 : 0;
-}
-
 void runFollowed(sqlite3* db, const QString& sql, const QString& value, StatementProgress* state) {
-    if (state) sqlite3_progress_handler(db, kStepsPerCall, &onEngineSteps, state);
-    try {
-        engine::Stmt statement(db, sql);
-        if (!value.isNull()) statement.bindText(1, value);
-        statement.step();
-    } catch (...) {
-        sqlite3_progress_handler(db, 0, nullptr, nullptr);
-        throw;
-    }
-    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    engine::EngineWatch::GoOn report;
+    if (state)
+        report = [state](qint64 steps) {
+            const qint64 done =
+                std::min<qint64>(steps * state->span / state->expectedSteps, state->span - 1);
+            state->progress->setPermille(state->from + static_cast<int>(std::max<qint64>(done, 0)));
+            return !state->progress->cancelled();
+        };
+    engine::EngineWatch watch(db, kStepsPerCall, report);
+    engine::Stmt statement(db, sql);
+    if (!value.isNull()) statement.bindText(1, value);
+    statement.step();
 }
 
 // Engine instructions per row of each statement, measured on this schema.
 constexpr qint64 kCopyStepsPerRow = 32;
 constexpr qint64 kDeleteStepsPerRow = 9;
 constexpr qint64 kFollowUpStepsPerRow = 40;
-
-// A savepoint rather than BEGIN: outside a transaction it is one, and inside
-// a caller's (one that pauses other upkeep around the deletion) it nests.
-class RawTransaction {
-public:
-    explicit RawTransaction(sqlite3* db) : db_(db) {
-        engine::exec(db_, QStringLiteral("SAVEPOINT delete_all_customers"));
-    }
-    ~RawTransaction() {
-        if (!open_) return;
-        sqlite3_exec(db_, "ROLLBACK TO delete_all_customers", nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, "RELEASE delete_all_customers", nullptr, nullptr, nullptr);
-    }
-    void commit() {
-        engine::exec(db_, QStringLiteral("RELEASE delete_all_customers"));
-        open_ = false;
-    }
-
-private:
-    sqlite3* db_;
-    bool open_ = true;
-};
 
 // Overwriting every freed page with zeros doubles the writes of a mass
 // deletion; the rows stay in the (encrypted) bin anyway. The setting is the
@@ -135,9 +103,6 @@ private:
 }  // namespace
 
 void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
-    engine::exec(db, recyclebin::kCreateTable);
-    engine::exec(db, recyclebin::kCreateFollowUpTable);
-    engine::exec(db, followups::kCreateTable);
     const qint64 rows =
         engine::scalar(db, QStringLiteral("SELECT count(*) FROM MyTable")).toLongLong();
     const qint64 entries =
@@ -159,11 +124,13 @@ void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
             triggers.append({selectTriggers.text(0), selectTriggers.text(1)});
     }
     const bool hasDueTable =
-        engine::scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
-                                          "AND name='MyTable_FollowUpDue'")) != QLatin1String("0");
+        engine::hasObject(db, QStringLiteral("table"), QStringLiteral("MyTable_FollowUpDue"));
 
     FastFreeing fastFreeing(db);
-    RawTransaction transaction(db);
+    // A savepoint rather than BEGIN: outside a transaction it is one, and
+    // inside a caller's (one that pauses other upkeep around the deletion) it
+    // nests.
+    StoreSavepoint transaction(db, QStringLiteral("delete_all_customers"));
     if (progress) progress->setPermille(0);
     for (const auto& index : indexes)
         engine::exec(db, QStringLiteral("DROP INDEX \"%1\"").arg(index.first));
@@ -180,9 +147,9 @@ void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
 
     const QString binKeysBefore = engine::scalar(
         db, QStringLiteral("SELECT coalesce(max(回收序号), 0) FROM MyTable_RecycleBin"));
-    StatementProgress copy{progress, copySteps, 0, 60, copySpan};
+    StatementProgress copy{progress, copySteps, 60, copySpan};
     runFollowed(db, recyclebin::kCopyToBin, recyclebin::deletionTime(), progress ? &copy : nullptr);
-    StatementProgress followUps{progress, followUpSteps, 0, 60 + copySpan, followUpSpan};
+    StatementProgress followUps{progress, followUpSteps, 60 + copySpan, followUpSpan};
     runFollowed(db, kCopyFollowUpsToBin, binKeysBefore, progress ? &followUps : nullptr);
     // Without a condition (and without triggers) the engine drops the table's
     // pages at once; entries of customers that no longer exist go with them.
@@ -191,7 +158,7 @@ void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
         engine::exec(db, QStringLiteral("DROP TRIGGER \"%1\"").arg(trigger.first));
     engine::exec(db, QStringLiteral("DELETE FROM MyTable_FollowUp"));
     if (hasDueTable) engine::exec(db, QStringLiteral("DELETE FROM MyTable_FollowUpDue"));
-    StatementProgress remove{progress, deleteSteps, 0, 60 + copySpan + followUpSpan, deleteSpan};
+    StatementProgress remove{progress, deleteSteps, 60 + copySpan + followUpSpan, deleteSpan};
     runFollowed(db, customerchanges::kDeleteAll, QString(), progress ? &remove : nullptr);
     for (const auto& trigger : triggers) engine::exec(db, trigger.second);
 

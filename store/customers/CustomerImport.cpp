@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "CustomerChanges.h"
 #include "ImportPlan.h"
+#include "StoreTransaction.h"
 #include "TextRules.h"
 #include "TypedDate.h"
 
@@ -68,55 +69,46 @@ ImportTotals importCustomers(Connection& connection, CustomerRecordSource& sourc
                              const QDateTime& importTime, const ImportProgress& progress) {
     ImportTotals totals;
     const QString now = importTime.toString(kStoredTimeFormat);
-    connection.execSQL(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        {
-            Statement insert(connection, customerchanges::kInsert);
-            Statement update(connection, kUpdateGiven);
-            QStringList record;
-            size_t read = 0;
-            while (source.next(record)) {
-                if (read >= plan.fates.size()) throw changedSincePreview();
-                const qint64 fate = plan.fates[read++];
-                if (read % kProgressStep == 0 && progress &&
-                    !progress(static_cast<qint64>(read), source.percentRead()))
-                    throw ImportCancelled();
-                record[importfield::kEditTime] =
-                    normalizedEditTime(record[importfield::kEditTime]).value_or(now);
-                switch (actionFor(fate, duplicates)) {
-                    case RowAction::Skip:
-                        ++totals.skipped;
-                        break;
-                    case RowAction::Undecided:
-                        ++totals.undecided;
-                        break;
-                    case RowAction::Add:
-                        insert.bindTexts(record);
-                        insert.step();
-                        insert.reset();
-                        ++totals.added;
-                        break;
-                    case RowAction::Update:
-                        update.bindTexts(record);
-                        update.bindInt64(12, fate);
-                        update.step();
-                        update.reset();
-                        ++totals.updated;
-                        break;
-                }
+    StoreTransaction transaction(connection);
+    {
+        Statement insert(connection, customerchanges::kInsert);
+        Statement update(connection, kUpdateGiven);
+        QStringList record;
+        size_t read = 0;
+        while (source.next(record)) {
+            if (read >= plan.fates.size()) throw changedSincePreview();
+            const qint64 fate = plan.fates[read++];
+            if (read % kProgressStep == 0 && progress &&
+                !progress(static_cast<qint64>(read), source.percentRead()))
+                throw ImportCancelled();
+            record[importfield::kEditTime] =
+                normalizedEditTime(record[importfield::kEditTime]).value_or(now);
+            switch (actionFor(fate, duplicates)) {
+                case RowAction::Skip:
+                    ++totals.skipped;
+                    break;
+                case RowAction::Undecided:
+                    ++totals.undecided;
+                    break;
+                case RowAction::Add:
+                    insert.bindTexts(record);
+                    insert.step();
+                    insert.reset();
+                    ++totals.added;
+                    break;
+                case RowAction::Update:
+                    update.bindTexts(record);
+                    update.bindInt64(12, fate);
+                    update.step();
+                    update.reset();
+                    ++totals.updated;
+                    break;
             }
-            if (read != plan.fates.size()) throw changedSincePreview();
-            if (progress && !progress(static_cast<qint64>(read), 100)) throw ImportCancelled();
         }
-        connection.execSQL(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            connection.execSQL(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-            // The engine has already rolled back (it does so on some failures).
-        }
-        throw;
+        if (read != plan.fates.size()) throw changedSincePreview();
+        if (progress && !progress(static_cast<qint64>(read), 100)) throw ImportCancelled();
     }
+    transaction.commit();
     return totals;
 }
 

@@ -1,16 +1,16 @@
 #include "Connection.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QMutex>
 #include <QSet>
 
+#include "EngineCalls.h"
 #include "EngineFailure.h"
 #include "Error.h"
+#include "OwnerOnlyFile.h"
 #include "SearchIndex.h"
 #include "TextRules.h"
 
@@ -55,14 +55,6 @@ QString removedFileMessage(const QString& file) {
                "数据库文件 %1 已被删除、移走或替换，修改没有保存。"
                "窗口中的内容保持不变；请退出程序，把原来的数据库文件放回原处后再启动")
         .arg(QDir::toNativeSeparators(file));
-}
-
-// A new file is created for its owner alone before the engine sees it, so the
-// database and its journal (which takes the database file's mode) are never
-// readable by others.
-void createOwnerOnly(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace
@@ -124,7 +116,10 @@ void Connection::open() {
         throw StoreError(
             QStringLiteral("数据库文件 %1 不存在").arg(QDir::toNativeSeparators(absolute)),
             SQLITE_CANTOPEN);
-    if (!exists) createOwnerOnly(path);
+    // A new file is created for its owner alone before the engine sees it, so
+    // the database and its journal (which takes the database file's mode) are
+    // never readable by others. Should that fail, the open below says why.
+    if (!exists) engine::createOwnerOnly(databaseFile());
 
     sqlite3* db = nullptr;
     // Never SQLITE_OPEN_CREATE: the file exists by now, and one that vanished
@@ -240,11 +235,8 @@ int Connection::execSQL(const QString& sql, const QStringList& values) {
     return sqlite3_changes(db_);
 }
 
-bool Connection::hasTable(const QString& name) {
-    return execSQLScalar(
-               QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"),
-               {name})
-               .value_or(QString()) != QLatin1String("0");
+bool Connection::hasObject(const QString& type, const QString& name) {
+    return execSQLScalar(engine::kHasObject, {type, name}).has_value();
 }
 
 std::optional<QString> Connection::execSQLScalar(const QString& sql, const QStringList& values) {

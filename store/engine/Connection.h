@@ -48,8 +48,11 @@ public:
     int execSQL(const QString& sql, const QStringList& values = {});
     // First column of the first row; no value when there is no row or it is null.
     std::optional<QString> execSQLScalar(const QString& sql, const QStringList& values = {});
-    // Whether the file holds a table of that name (tables made on demand).
-    bool hasTable(const QString& name);
+    // Whether the file holds an object of that type ("table", "index",
+    // "trigger", "view") and name: the parts made on demand, or by later
+    // versions.
+    bool hasObject(const QString& type, const QString& name);
+    bool hasTable(const QString& name) { return hasObject(QStringLiteral("table"), name); }
 
     // Prepares a statement on the open connection (opening it first). The
     // caller owns the result (use Statement below).

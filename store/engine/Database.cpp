@@ -12,7 +12,9 @@
 
 #include "Connection.h"
 #include "Error.h"
+#include "OwnerOnlyFile.h"
 #include "Schema.h"
+#include "StoreTransaction.h"
 #include "SystemError.h"
 
 namespace corvane {
@@ -29,15 +31,6 @@ StoreError creationError(const QString& file, const QString& reason, int code = 
 
 void removeIfPresent(const QByteArray& path) {
     if (::unlink(path.constData()) != 0 && errno != ENOENT) throw Error(systemReason(errno));
-}
-
-void syncPath(const QByteArray& path, int flags) {
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-    if (fd < 0) throw Error(systemReason(errno));
-    const int rc = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (rc != 0) throw Error(systemReason(error));
 }
 
 // Gives the finished file its name. A missing name is taken without
@@ -115,10 +108,7 @@ void createDatabase(Connection& connection, const QString& adminPasswordHash, co
         // to discard: the folder's single-instance lock is held.
         removeIfPresent(temporary);
         removeIfPresent(temporary + "-journal");
-        const int fd = ::open(temporary.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) throw Error(systemReason(errno));
-        ::close(fd);
+        if (const int error = engine::createOwnerOnly(building)) throw Error(systemReason(error));
     } catch (const Error& e) {
         throw creationError(file, e.message());
     }
@@ -127,15 +117,15 @@ void createDatabase(Connection& connection, const QString& adminPasswordHash, co
         Connection builder(connection.name());
         configureConnection(builder, building, key);
         builder.setOpenMode(Connection::OpenMode::ExistingOnly);
-        builder.execSQL(QStringLiteral("BEGIN"));
+        StoreTransaction transaction(builder, TransactionLock::Deferred);
         builder.execSQL(schema::kCreateCustomerTable);
         builder.execSQL(schema::kCreateAdminTable);
         for (const QString& index : schema::customerIndexes()) builder.execSQL(index);
         builder.execSQL(schema::kInsertAdmin, {QStringLiteral("admin"), adminPasswordHash,
                                                today.toString(QStringLiteral("yyyy-MM-dd"))});
-        builder.execSQL(QStringLiteral("COMMIT"));
+        transaction.commit();
         builder.close();
-        syncPath(temporary, O_RDONLY);
+        engine::syncFile(building);
     } catch (const Error& e) {
         ::unlink(temporary.constData());
         ::unlink((temporary + "-journal").constData());
@@ -151,7 +141,7 @@ void createDatabase(Connection& connection, const QString& adminPasswordHash, co
         // the engine would play it back into the new one.
         removeIfPresent(target + "-journal");
         moveIntoPlace(temporary, target, state == DatabaseFileState::Unfinished);
-        syncPath(QFileInfo(file).absolutePath().toUtf8(), O_RDONLY | O_DIRECTORY);
+        engine::syncFolder(QFileInfo(file).absolutePath());
     } catch (const Error& e) {
         ::unlink(temporary.constData());
         throw creationError(file, e.message());

@@ -1,12 +1,6 @@
 #include "EngineCalls.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
-
-#include <QFile>
-#include <cerrno>
-#include <cstring>
 
 #include "Error.h"
 
@@ -19,26 +13,14 @@ namespace {
         db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)), code);
 }
 
-void syncPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        throw StoreError(
-            QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
-    const int rc = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (rc != 0)
-        throw StoreError(
-            QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
-}
-
 }  // namespace
 
-sqlite3* openKeyed(const QString& path, const QByteArray& key, bool readOnly, int kdfIterations) {
+sqlite3* openKeyed(const QString& path, const QByteArray& key, bool readOnly, int kdfIterations,
+                   IfMissing missing) {
     sqlite3* db = nullptr;
-    const int flags =
-        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-        SQLITE_OPEN_PRIVATECACHE;
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (!readOnly && missing == IfMissing::Create) flags |= SQLITE_OPEN_CREATE;
+    flags |= SQLITE_OPEN_PRIVATECACHE;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc == SQLITE_OK) sqlite3_extended_result_codes(db, 0);
     // An empty key opens a plain file (only tests make those).
@@ -123,8 +105,11 @@ QString scalar(sqlite3* db, const QString& sql) {
     return stmt.step() ? stmt.text(0) : QString();
 }
 
-void syncFile(const QString& path) { syncPath(path, O_RDONLY); }
-
-void syncFolder(const QString& folder) { syncPath(folder, O_RDONLY | O_DIRECTORY); }
+bool hasObject(sqlite3* db, const QString& type, const QString& name) {
+    Stmt select(db, kHasObject);
+    select.bindText(1, type);
+    select.bindText(2, name);
+    return select.step();
+}
 
 }  // namespace corvane::engine

@@ -17,9 +17,11 @@ namespace corvane::engine {
 // let a wrong key read the data of another open connection) and keys it the
 // way our database files are keyed. The key is tried by a first read.
 // `kdfIterations` rounds derive the key (0: the engine's default, which the
-// database and the automatic copies use; backups use more).
-sqlite3* openKeyed(const QString& path, const QByteArray& key, bool readOnly,
-                   int kdfIterations = 0);
+// database and the automatic copies use; backups use more). A missing file
+// is created only when it is opened for writing and `missing` allows it.
+enum class IfMissing { Create, Fail };
+sqlite3* openKeyed(const QString& path, const QByteArray& key, bool readOnly, int kdfIterations = 0,
+                   IfMissing missing = IfMissing::Create);
 void close(sqlite3* db);
 
 void exec(sqlite3* db, const QString& sql);
@@ -47,8 +49,11 @@ private:
 // The first column of the first row as text ("" when there is none).
 QString scalar(sqlite3* db, const QString& sql);
 
-// Flushes a file, or a folder's entries, to the disk.
-void syncFile(const QString& path);
-void syncFolder(const QString& folder);
+// Whether the file holds an object of that type ("table", "index",
+// "trigger", "view") and name.
+bool hasObject(sqlite3* db, const QString& type, const QString& name);
+// The query behind it: a row when there is one (type and name bound).
+inline const QString kHasObject =
+    QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?");
 
 }  // namespace corvane::engine

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <QThread>
 #include <cerrno>
@@ -20,6 +19,9 @@
 #include "Database.h"
 #include "EngineCalls.h"
 #include "Error.h"
+#include "Leftovers.h"
+#include "OwnerOnlyFile.h"
+#include "SystemError.h"
 #include "WorkProgress.h"
 
 namespace corvane::backup {
@@ -44,15 +46,6 @@ QString fileError(const QString& file, int code, const QString& engineMessage) {
         default:
             return QStringLiteral("写入“%1”失败：%2").arg(name, engineMessage);
     }
-}
-
-// A name in the target's folder, hidden, that no final name can take.
-QString temporaryNameFor(const QString& target) {
-    const QFileInfo info(target);
-    return info.dir().filePath(
-        QStringLiteral(".%1.%2.tmp")
-            .arg(info.fileName())
-            .arg(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 0, 16));
 }
 
 void removeFile(const QString& path) { QFile::remove(path); }
@@ -103,12 +96,13 @@ QString defaultFileName(const QDateTime& when) {
 
 void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
                   WorkProgress* progress, int kdfIterations) {
-    const QString temporary = temporaryNameFor(target);
+    const QString temporary = leftovers::temporaryNameFor(target);
     // Created for its owner alone before the engine writes into it: a backup
     // holds every customer, encrypted or not.
-    const int fd = ::open(QFile::encodeName(temporary).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
+    if (const int error = engine::createOwnerOnly(temporary))
+        throw StoreError(
+            fileError(target, error == ENOSPC || error == EDQUOT ? SQLITE_FULL : SQLITE_CANTOPEN,
+                      systemErrorText(error)));
     try {
         sqlite3* opened = nullptr;
         try {
@@ -158,11 +152,12 @@ void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
         // the check for the processor.
         std::exception_ptr syncFailure;
         {
-            std::jthread sync([&temporary, &syncFailure] {
+            std::jthread sync([&temporary, &target, &syncFailure] {
                 try {
                     engine::syncFile(temporary);
-                } catch (...) {
-                    syncFailure = std::current_exception();
+                } catch (const Error& e) {
+                    syncFailure = std::make_exception_ptr(
+                        StoreError(fileError(target, SQLITE_IOERR, e.message()), SQLITE_IOERR));
                 }
             });
             Handle check(engine::openKeyed(temporary, key, true, kdfIterations));
@@ -186,6 +181,7 @@ void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
 
 void writeBackup(const QString& databaseFile, const QString& databasePassword,
                  const QString& target, const QString& backupPassword, WorkProgress* progress) {
+    leftovers::removeStale(QFileInfo(target).absolutePath(), QFileInfo(databaseFile).fileName());
     Connection source(QStringLiteral("BackupSource"));
     configureConnection(source, databaseFile, databasePassword);
     copyDatabase(source.handle(), target, backupPassword.toUtf8(), progress, kBackupKdfIterations);
@@ -277,6 +273,8 @@ sqlite3* openChecked(const QString& file, const QByteArray& key, KeyKind kind) {
 QString restoreBackup(const QString& backupFile, const QByteArray& backupKey,
                       const QString& databaseFile, const QString& databasePassword,
                       WorkProgress* progress, KeyKind kind) {
+    const QFileInfo database(databaseFile);
+    leftovers::removeStale(database.absolutePath(), database.fileName());
     Handle backup(openChecked(backupFile, backupKey, kind));
     const QString restored = databaseFile + QStringLiteral(".恢复中");
     removeFile(restored);

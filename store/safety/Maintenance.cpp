@@ -1,10 +1,8 @@
 #include "Maintenance.h"
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +13,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <thread>
 
 #include "Connection.h"
 #include "Database.h"
+#include "EngineCalls.h"
+#include "EngineWatch.h"
 #include "Error.h"
+#include "Leftovers.h"
+#include "OwnerOnlyFile.h"
+#include "StoreTransaction.h"
 #include "WorkProgress.h"
 
 namespace corvane {
@@ -29,104 +33,31 @@ namespace {
 
 // A connection of the compaction's own, outside the shared cache: it must see
 // the file's locks as another process would, and nothing of it may outlive
-// the old file.
+// the old file. It never creates the file: one gone meanwhile stays gone.
 class PrivateConnection {
 public:
-    PrivateConnection(const QString& file, const QString& key) {
-        const QByteArray path = QFile::encodeName(file);
-        int rc = sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc == SQLITE_OK) {
-            const QByteArray secret = key.toUtf8();
-            rc = sqlite3_key(db_, secret.constData(), static_cast<int>(secret.size()));
-        }
-        try {
-            if (rc != SQLITE_OK) fail(rc);
-            exec("PRAGMA cipher_page_size = 4096");
-            exec("SELECT count(*) FROM sqlite_master");
-        } catch (...) {
-            // A constructor that throws runs no destructor.
-            sqlite3_close_v2(db_);
-            throw;
-        }
-    }
-    ~PrivateConnection() { sqlite3_close_v2(db_); }
+    PrivateConnection(const QString& file, const QString& key)
+        : db_(engine::openKeyed(file, key.toUtf8(), false, 0, engine::IfMissing::Fail)) {}
+    ~PrivateConnection() { engine::close(db_); }
     PrivateConnection(const PrivateConnection&) = delete;
     PrivateConnection& operator=(const PrivateConnection&) = delete;
 
-    void exec(const QByteArray& sql) {
-        const int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) fail(rc);
-    }
-
-    // The first column of the first row, as text.
-    QString scalar(const QByteArray& sql) {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db_, sql.constData(), -1, &stmt, nullptr);
-        QString value;
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(stmt);
-            if (rc == SQLITE_ROW)
-                value =
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-            if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
-        }
-        if (rc != SQLITE_OK) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
-            sqlite3_finalize(stmt);
-            throw StoreError(message, rc);
-        }
-        sqlite3_finalize(stmt);
-        return value;
-    }
-
-    // Calls `tick` every so many steps of the engine; a true answer stops
-    // the statement running with SQLITE_INTERRUPT.
-    template <typename Tick>
-    void onTicks(Tick& tick) {
-        sqlite3_progress_handler(
-            db_, kStepsPerTick,
-            [](void* data) -> int { return (*static_cast<Tick*>(data))() ? 1 : 0; }, &tick);
-    }
+    sqlite3* handle() const { return db_; }
+    void exec(const QString& sql) { engine::exec(db_, sql); }
+    QString scalar(const QString& sql) { return engine::scalar(db_, sql); }
 
     // Attaches `file` as "compacted", keyed with `key`. Both are bound, never
     // written into the statement.
     void attach(const QString& file, const QString& key) {
-        sqlite3_stmt* stmt = nullptr;
-        int rc =
-            sqlite3_prepare_v2(db_, "ATTACH DATABASE ? AS compacted KEY ?", -1, &stmt, nullptr);
-        const QByteArray path = QFile::encodeName(file);
-        const QByteArray secret = key.toUtf8();
-        if (rc == SQLITE_OK)
-            rc = sqlite3_bind_text(stmt, 1, path.constData(), static_cast<int>(path.size()),
-                                   SQLITE_TRANSIENT);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_bind_text(stmt, 2, secret.constData(), static_cast<int>(secret.size()),
-                                   SQLITE_TRANSIENT);
-        if (rc == SQLITE_OK) rc = sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_OK) fail(rc);
+        engine::Stmt attach(db_, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
+        attach.bindText(1, file);
+        attach.bindText(2, key);
+        attach.step();
     }
 
 private:
-    [[noreturn]] void fail(int code) const {
-        throw StoreError(
-            db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code)),
-            code);
-    }
-
-    // Some milliseconds of copying.
-    static constexpr int kStepsPerTick = 20000;
-
-    sqlite3* db_ = nullptr;
+    sqlite3* db_;
 };
-
-// Makes a rename in the folder durable.
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 const QString kRule = QString(32, QLatin1Char('='));
 
@@ -227,8 +158,8 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         throw StoreError(QStringLiteral("%1: no such database file").arg(databaseFile));
     // The new file goes beside the old one, so that the rename is one step on
     // one file system. Its name is unique and it is removed unless renamed.
-    QTemporaryFile compacted(
-        info.absoluteDir().filePath(info.fileName() + QStringLiteral(".compact-XXXXXX")));
+    leftovers::removeStale(info.absolutePath(), info.fileName());
+    QTemporaryFile compacted(leftovers::compactionTemplateFor(info.absoluteFilePath()));
     if (!compacted.open()) throw StoreError(compacted.errorString());
     compacted.setPermissions(info.permissions());
 
@@ -237,22 +168,24 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         // Holding the file alone: no other connection may read it while the
         // copy is made, nor use the old file once it is replaced.
         db.exec("PRAGMA locking_mode = EXCLUSIVE");
-        db.exec("BEGIN EXCLUSIVE");
-        db.exec("COMMIT");
+        StoreTransaction(db.handle(), TransactionLock::Exclusive).commit();
 
         step(CompactionStep::Exporting);
         // The copy's share of the work: the new file's size against the old
         // one's, which bounds it.
         const qint64 oldSize = std::max<qint64>(info.size(), 1);
         const int newFile = compacted.handle();
-        auto tick = [work, oldSize, newFile] {
-            struct stat written {};
-            if (::fstat(newFile, &written) == 0)
-                work->setPermille(static_cast<int>(
-                    std::min<qint64>(900, 900 * static_cast<qint64>(written.st_size) / oldSize)));
-            return work->cancelled();
-        };
-        if (work) db.onTicks(tick);
+        engine::EngineWatch::GoOn tick;
+        if (work)
+            tick = [work, oldSize, newFile](qint64) {
+                struct stat written {};
+                if (::fstat(newFile, &written) == 0)
+                    work->setPermille(static_cast<int>(std::min<qint64>(
+                        900, 900 * static_cast<qint64>(written.st_size) / oldSize)));
+                return !work->cancelled();
+            };
+        // Asked every few milliseconds of copying.
+        engine::EngineWatch watch(db.handle(), 20000, tick);
         db.attach(compacted.fileName(), databasePassword);
         db.exec("PRAGMA compacted.cipher_page_size = 4096");
         // The new file takes the database's name only once it is whole,
@@ -272,15 +205,14 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         // twice as long. Views, triggers and the full-text table are copied
         // as schema entries last, so no trigger fires during the copy.
         try {
-            db.exec("BEGIN");
+            StoreTransaction copying(db.handle(), TransactionLock::Deferred);
             db.exec("SELECT sqlcipher_export('compacted')");
             // The export leaves the header's numbers at their defaults.
             for (const char* number : {"user_version", "application_id"})
-                db.exec(
-                    QStringLiteral("PRAGMA compacted.%1 = %2")
-                        .arg(QLatin1String(number), db.scalar(QByteArray("PRAGMA main.") + number))
-                        .toUtf8());
-            db.exec("COMMIT");
+                db.exec(QStringLiteral("PRAGMA compacted.%1 = %2")
+                            .arg(QLatin1String(number), db.scalar(QStringLiteral("PRAGMA main.") +
+                                                                  QLatin1String(number))));
+            copying.commit();
         } catch (const StoreError&) {
             // Stopped through the progress handler, the export reports its
             // own error: say what happened.
@@ -292,11 +224,14 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         step(CompactionStep::Checking);
         // The new file goes to the disk while it is read back: the sync waits
         // for the disk, the check for the processor.
-        int syncError = 0;
+        std::exception_ptr syncFailure;
         {
-            const int handle = compacted.handle();
-            std::jthread sync([handle, &syncError] {
-                if (::fsync(handle) != 0) syncError = errno;
+            std::jthread sync([file = compacted.fileName(), &syncFailure] {
+                try {
+                    engine::syncFile(file);
+                } catch (...) {
+                    syncFailure = std::current_exception();
+                }
             });
             // quick_check reads and decrypts every page of the new file and
             // checks every b-tree; integrity_check also looks every index
@@ -306,7 +241,7 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
             if (check != QLatin1String("ok"))
                 throw StoreError(QStringLiteral("quick_check: ") + check);
         }
-        if (syncError != 0) throw StoreError(QString::fromLocal8Bit(std::strerror(syncError)));
+        if (syncFailure) std::rethrow_exception(syncFailure);
         db.exec("DETACH DATABASE compacted");
 
         step(CompactionStep::Replacing);
@@ -316,7 +251,12 @@ void sweepDatabase(const QString& databaseFile, const QString& databasePassword,
         if (::rename(from.constData(), to.constData()) != 0)
             throw StoreError(QString::fromLocal8Bit(std::strerror(errno)));
         compacted.setAutoRemove(false);
-        syncFolder(info.absolutePath());
+        // The file is replaced by now: a folder that fails to sync only
+        // risks the old file's coming back after a power cut.
+        try {
+            engine::syncFolder(info.absolutePath());
+        } catch (const Error&) {
+        }
     }
     // The engine's caches and the heap the copy used go back to the system.
     sqlite3_release_memory(std::numeric_limits<int>::max());

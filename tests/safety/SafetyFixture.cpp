@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "Database.h"
 #include "EngineCalls.h"
+#include "SchemaUpdate.h"
 
 namespace corvane::test {
 
@@ -26,6 +27,7 @@ void createCustomerDatabase(const QString& file, int records, const QString& key
         insert.reset();
     }
     c.execSQL(QStringLiteral("COMMIT"));
+    schema::bringUpToDate(c);  // as at log-in
 }
 
 QStringList customerRows(Connection& connection) {

@@ -4,6 +4,7 @@
 //   safety_worker backup    <database> <key> <target> <password>
 //   safety_worker restore   <database> <key> <backup> <password>
 //   safety_worker autocopy  <database> <key>
+//   safety_worker compact   <database> <key>
 //   safety_worker changed   <database> <key>   (a change made, then waits)
 //   safety_worker changing  <database> <key>   (waits inside a change)
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include "CustomerDeletion.h"
 #include "Database.h"
 #include "Error.h"
+#include "Maintenance.h"
 
 using namespace corvane;
 
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
             std::printf("waiting\n");
             std::fflush(stdout);
             QThread::sleep(600);
+        } else if (op == QLatin1String("compact")) {
+            sweepDatabase(database, key);
         } else if (op == QLatin1String("autocopy")) {
             autobackup::writeCopy(database, key, QDateTime::currentDateTime());
         } else {

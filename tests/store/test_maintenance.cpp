@@ -14,6 +14,7 @@
 #include "FollowUps.h"
 #include "Maintenance.h"
 #include "Schema.h"
+#include "SchemaUpdate.h"
 #include "SearchIndex.h"
 #include "TestSupport.h"
 #include "WorkProgress.h"
@@ -144,7 +145,7 @@ private slots:
         createDatabase(c, QStringLiteral("hash"), QDate::currentDate());
         fill(c, 3000);
         QVERIFY(search::buildIndex(c));
-        followups::ensureTable(c);
+        schema::bringUpToDate(c);
         c.execSQL(
             QStringLiteral("INSERT INTO MyTable_FollowUp(客户序号, 跟进时间, 方式, 内容, "
                            "下次跟进) SELECT 序号, '2024-05-06 10:00:00', '电话', 备注, "
