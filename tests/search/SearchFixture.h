@@ -2,7 +2,6 @@
 
 // Customers with names, people and numbers that the filter tests look for,
 // in a fresh database with or without the search index.
-#include <QProcess>
 #include <QStringList>
 
 #include "CustomerTable.h"
@@ -35,26 +34,6 @@ inline QStringList namesOf(Connection& connection, const std::vector<qint64>& ke
 
 inline QStringList filtered(Connection& connection, const QString& filterText) {
     return namesOf(connection, search::matchingKeys(connection, filterText));
-}
-
-// What the sqlcipher shell said when it ran some SQL.
-struct ShellRun {
-    int exitCode = -1;
-    QString errors;
-};
-
-// Runs SQL with the real sqlcipher shell on a database file, as another tool
-// holding the key does; stops at the first error.
-inline ShellRun runSqlcipherShell(const QString& file, const QString& key, const QString& sql) {
-    QProcess shell;
-    shell.start(QStringLiteral("/usr/bin/sqlcipher"), {QStringLiteral("-bail"), file});
-    if (!shell.waitForStarted()) return {-1, QStringLiteral("sqlcipher did not start")};
-    shell.write((QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 4096;\n").arg(key) +
-                 sql + u'\n')
-                    .toUtf8());
-    shell.closeWriteChannel();
-    shell.waitForFinished(60000);
-    return {shell.exitCode(), QString::fromUtf8(shell.readAllStandardError())};
 }
 
 // The filter texts the upkeep tests probe the index with.
