@@ -304,6 +304,39 @@ bool takeInNoted(Connection& c, FunctionState* state, const BuildProgress& progr
     });
 }
 
+// Up to this many noted records, a filter reads them rather than taking them
+// into the index: a write (and its sync to disk) on every filter after a
+// 添加 or 编辑 would cost more than reading a few records.
+constexpr qint64 kNotedReadLimit = 1000;
+
+// The noted keys, ascending, when there are at most `limit`.
+std::optional<Keys> notedKeys(Connection& c, qint64 limit) {
+    Keys keys;
+    Statement select(c, QStringLiteral("SELECT 序号 FROM search_index_pending ORDER BY 序号 "
+                                       "LIMIT %1")
+                            .arg(limit + 1));
+    while (select.step()) keys.push_back(select.int64(0));
+    if (static_cast<qint64>(keys.size()) > limit) return std::nullopt;
+    return keys;
+}
+
+// The index's answer for the records it holds right, and the noted records
+// (changed since it last saw them) checked by reading them.
+Keys matchingWithNoted(Connection& c, const std::vector<WordPlan>& plans, const Keys& noted) {
+    Keys keys = subtract(matchingByIndex(c, plans), noted);
+    if (noted.empty()) return keys;
+    RecordReader reader(c);
+    Keys found;
+    for (const qint64 key : noted) {
+        const RecordTexts* record = reader.find(key);
+        if (record && std::all_of(plans.begin(), plans.end(), [&](const WordPlan& plan) {
+                return matchesWord(*record, plan.word);
+            }))
+            found.push_back(key);
+    }
+    return unite(keys, found);
+}
+
 }  // namespace
 
 int registerFunctions(sqlite3* db) {
@@ -412,8 +445,19 @@ void withIndexCleared(Connection& connection, const std::function<void()>& delet
 std::vector<qint64> matchingKeys(Connection& connection, const QString& filterText) {
     const std::vector<WordPlan> plans = planFilter(filterText);
     if (plans.empty()) return {};
-    if (catchUp(connection) == IndexState::Current) return matchingByIndex(connection, plans);
-    return matchingByReading(connection, plans);
+    IndexObjects objects(connection);
+    if (olderFormInStep(connection, objects)) {
+        upgradeOlderForm(connection);
+        objects = IndexObjects(connection);
+    }
+    if (stateFrom(connection, objects) != IndexState::Current)
+        return matchingByReading(connection, plans);
+    std::optional<Keys> noted = notedKeys(connection, kNotedReadLimit);
+    if (!noted) {
+        if (catchUp(connection) != IndexState::Current) return matchingByReading(connection, plans);
+        noted = Keys();
+    }
+    return matchingWithNoted(connection, plans, *noted);
 }
 
 std::vector<qint64> matchingKeysByReading(Connection& connection, const QString& filterText) {

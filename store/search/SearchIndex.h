@@ -58,9 +58,10 @@ void withIndexCleared(Connection& connection, const std::function<void()>& delet
 // The keys of the customers that match a filter text, ascending: every word of
 // the text occurs in one of the searched texts, or is the start of the pinyin
 // initials or syllables of a name from one of its characters on. Uses the
-// index when the file has a current one, caught up first, else reads every
-// record. An empty or
-// blank text matches nothing here: callers treat it as no filter.
+// index when the file has a current one (records changed since it last saw
+// them are read, or taken in first when there are many), else reads every
+// record. An empty or blank text matches nothing here: callers treat it as no
+// filter.
 std::vector<qint64> matchingKeys(Connection& connection, const QString& filterText);
 
 // The same answer as matchingKeys(), always worked out by reading every

@@ -14,21 +14,27 @@ using namespace corvane::test;
 
 namespace {
 
-// The index answers every probe as reading the records does.
+// The index answers every probe as reading the records does: with the
+// records changed since it last saw them read, and again once it has taken
+// them in.
 void verifyAgrees(Connection& c) {
     QCOMPARE(search::indexState(c), search::IndexState::Current);
-    for (const QString& probe : kProbes) {
-        const auto byIndex = search::matchingKeys(c, probe);
-        const auto byReading = search::matchingKeysByReading(c, probe);
-        if (byIndex != byReading)
-            QFAIL(qPrintable(
-                QStringLiteral("'%1': index %2, records %3")
-                    .arg(probe, namesOf(c, byIndex).join(u','), namesOf(c, byReading).join(u','))));
+    for (const char* stage : {"noted", "taken in"}) {
+        for (const QString& probe : kProbes) {
+            const auto byIndex = search::matchingKeys(c, probe);
+            const auto byReading = search::matchingKeysByReading(c, probe);
+            if (byIndex != byReading)
+                QFAIL(
+                    qPrintable(QStringLiteral("%1, '%2': index %3, records %4")
+                                   .arg(QLatin1String(stage), probe, namesOf(c, byIndex).join(u','),
+                                        namesOf(c, byReading).join(u','))));
+        }
+        // The full-text table's own check: it holds the terms of every
+        // record as it last saw it, and nothing else.
+        QVERIFY_THROWS_NO_EXCEPTION(
+            c.execSQL("INSERT INTO search_index(search_index) VALUES('integrity-check')"));
+        QCOMPARE(search::catchUp(c), search::IndexState::Current);
     }
-    // The full-text table's own check: it holds the terms of every record
-    // and nothing else.
-    QVERIFY_THROWS_NO_EXCEPTION(
-        c.execSQL("INSERT INTO search_index(search_index) VALUES('integrity-check')"));
 }
 
 void fillSome(CustomerTable& t) {
@@ -351,8 +357,19 @@ private slots:
                  search::IndexState::Current);
         QVERIFY(total >= 10001);
         QVERIFY(std::is_sorted(reported.begin(), reported.end()) && reported.last() <= total);
-        QVERIFY(!reported.isEmpty());
         QCOMPARE(search::matchingKeys(t.connection, "客户999").size(), size_t(11));
+        verifyAgrees(t.connection);
+
+        // A filter takes many changes in itself rather than read them all.
+        t.connection.close();
+        QCOMPARE(runSqlcipherShell(t.dir.databaseFile(), "807392",
+                                   "UPDATE MyTable SET 客户名称 = '新' || 客户名称 WHERE 序号 % 4 "
+                                   "= 0;")
+                     .errors,
+                 QString());
+        QCOMPARE(filtered(t.connection, "新客户999"), (QStringList{"新客户9993", "新客户9997"}));
+        QCOMPARE(t.connection.execSQLScalar("SELECT count(*) FROM search_index_pending"),
+                 QStringLiteral("0"));
         verifyAgrees(t.connection);
     }
 
