@@ -408,6 +408,11 @@ private slots:
             t.connection.execSQL(QString::fromUtf8(sql));
         t.insert(customer("天河新店", "赵六", "5678"));
         QCOMPARE(search::indexState(t.connection), search::IndexState::Outdated);
+        t.connection.close();
+        // Such triggers stop the shell, which lacks those functions.
+        QVERIFY(runSqlcipherShell(t.dir.databaseFile(), "807392",
+                                  "UPDATE MyTable SET 客户名称 = '东方红商店' WHERE 序号 = 1;")
+                    .errors.contains(QStringLiteral("no such function")));
         QCOMPARE(search::catchUp(t.connection), search::IndexState::Current);
         t.connection.close();
         // The shell can change customers now.
