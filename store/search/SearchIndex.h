@@ -29,16 +29,16 @@ enum class IndexState {
 };
 IndexState indexState(Connection& connection);
 
-// Called while the index is built with the records done so far and the total;
-// returning false cancels the build.
+// Called while the index is built or catches up with the records done so far
+// and the total; returning false cancels.
 using BuildProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // Takes in the records changed since the index last saw them (by this program
 // or another), in one transaction; an index from before the triggers were
 // plain SQL gets the new ones first. Cheap when nothing changed. Returns the
-// state after: Outdated when `progress` cancelled (nothing is taken in then;
-// the filter reads every record), Missing or Outdated as indexState() when
-// there is nothing current to bring up to date.
+// state after: Outdated when `progress` cancelled (nothing is taken in then,
+// the notes stay), Missing or Outdated as indexState() when there is nothing
+// current to bring up to date.
 IndexState catchUp(Connection& connection, const BuildProgress& progress = {});
 
 // Builds the index from the customer table in one transaction, replacing any
@@ -49,10 +49,10 @@ bool buildIndex(Connection& connection, const BuildProgress& progress = {});
 void dropIndex(Connection& connection);
 
 // For deleting every customer at once: runs `deleteEverything` with the
-// triggers' noting off, then empties the index in one
-// step. Both happen inside one savepoint: either both or neither. A deletion
-// that leaves some records behind is still indexed right (they are read again),
-// just not faster.
+// triggers' noting off, then empties the index in one step. Both happen
+// inside one savepoint: either both or neither. A deletion that leaves some
+// records behind is still indexed right (they are read again), just not
+// faster.
 void withIndexCleared(Connection& connection, const std::function<void()>& deleteEverything);
 
 // The keys of the customers that match a filter text, ascending: every word of
