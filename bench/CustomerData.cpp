@@ -3,9 +3,8 @@
 #include <array>
 
 #include "Connection.h"
-#include "FollowUps.h"
-#include "RecycleBin.h"
 #include "Schema.h"
+#include "SchemaUpdate.h"
 #include "SearchIndex.h"
 
 namespace corvane::bench {
@@ -139,8 +138,7 @@ void createCustomers(Connection& connection, qint64 count) {
 
 void completeProgramFile(Connection& connection) {
     for (const QString& sql : schema::customerIndexes()) connection.execSQL(sql);
-    recyclebin::ensureTable(connection);
-    followups::ensureTable(connection);
+    schema::bringUpToDate(connection);
     if (search::indexState(connection) != search::IndexState::Current)
         search::buildIndex(connection);
 }

@@ -1,8 +1,8 @@
 // The filter box and the column sort against R, on a file of their own with
 // the same records (so the index's size is measured against MyTable alone):
 // building the index from nothing, its size, three filters as the user types
-// them into an open all-records list, the 客户名称 sort, and 添加 with the
-// index kept against the same add without it.
+// them into an open all-records list, the 客户名称 sort, and 添加 and 编辑
+// with the index kept against the same changes without it.
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -55,6 +55,15 @@ double showView(Query& query, Connection& c, const CustomerViewSpec& viewSetting
 double addOne(Connection& c, qint64 i) {
     QStringList values = customerRecord(i);
     return secondsOf([&] { c.execSQL(customerchanges::kInsert, values); });
+}
+
+// Renames a record spread over the table.
+double editOne(Connection& c, qint64 records, int i) {
+    const QString key = QString::number((qint64(i) * 7919) % records + 1);
+    const QString name = QStringLiteral("改名%1").arg(i);
+    return secondsOf([&] {
+        c.execSQL(QStringLiteral("UPDATE MyTable SET 客户名称 = ? WHERE 序号 = ?"), {name, key});
+    });
 }
 
 }  // namespace
@@ -119,19 +128,41 @@ void runSearchSection(BenchContext& context) {
         add(view.row + QStringLiteral(": count + first 50 rows"),
             formatAgainst(median(times), raw) + QStringLiteral(", %1 records").arg(shown));
     }
-    query.close();
 
-    // 添加 as the window does it, each a transaction of its own, with the
-    // index kept by its triggers and then without the index.
-    constexpr int kAdds = 15;
-    std::vector<double> with, without;
-    for (int i = 0; i < kAdds; ++i) with.push_back(addOne(c, context.records + i));
+    // 添加 and 编辑 as the window does them, each a transaction of its own,
+    // with the index's triggers noting the record; then the filter with those
+    // records read instead of the index, the catch-up that takes them in, and
+    // the same changes without the index.
+    constexpr int kChanges = 15;
+    std::vector<double> addWith, addWithout, editWith, editWithout;
+    for (int i = 0; i < kChanges; ++i) {
+        addWith.push_back(addOne(c, context.records + i));
+        editWith.push_back(editOne(c, context.records, i));
+    }
+    {
+        int shown = 0;
+        std::vector<double> times;
+        for (int run = 0; run < context.runs; ++run)
+            times.push_back(showView(query, c, views[0].viewSettings, shown));
+        add(QStringLiteral("filter \"天成\" with %1 changed records noted").arg(2 * kChanges),
+            formatAgainst(median(times), raw) + QStringLiteral(", %1 records").arg(shown));
+    }
+    query.close();
+    add(QStringLiteral("taking the %1 noted records into the index").arg(2 * kChanges),
+        formatSeconds(secondsOf([&] { search::catchUp(c); })));
     search::dropIndex(c);
-    for (int i = 0; i < kAdds; ++i) without.push_back(addOne(c, context.records + kAdds + i));
-    add(QStringLiteral("添加 with the index / without it"),
-        QStringLiteral("%1 / %2 (%3 ×)")
+    for (int i = 0; i < kChanges; ++i) {
+        addWithout.push_back(addOne(c, context.records + kChanges + i));
+        editWithout.push_back(editOne(c, context.records, kChanges + i));
+    }
+    const auto against = [](const std::vector<double>& with, const std::vector<double>& without) {
+        return QStringLiteral("%1 / %2 (%3 ×)")
             .arg(formatSeconds(median(with)), formatSeconds(median(without)))
-            .arg(median(with) / median(without), 0, 'f', 2));
+            .arg(median(with) / median(without), 0, 'f', 2);
+    };
+    add(QStringLiteral("添加 with the index / without it"), against(addWith, addWithout));
+    add(QStringLiteral("编辑 of a name with the index / without it"),
+        against(editWith, editWithout));
 }
 
 }  // namespace corvane::bench

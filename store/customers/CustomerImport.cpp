@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "CustomerChanges.h"
 #include "ImportPlan.h"
+#include "SearchIndex.h"
 #include "StoreTransaction.h"
 #include "TextRules.h"
 #include "TypedDate.h"
@@ -107,6 +108,14 @@ ImportTotals importCustomers(Connection& connection, CustomerRecordSource& sourc
         }
         if (read != plan.fates.size()) throw changedSincePreview();
         if (progress && !progress(static_cast<qint64>(read), 100)) throw ImportCancelled();
+        // The search index takes the new records in before they count as
+        // imported: the first filter afterwards stays quick.
+        bool cancelled = false;
+        search::catchUp(connection, [&](qint64, qint64) {
+            cancelled = progress && !progress(static_cast<qint64>(read), 100);
+            return !cancelled;
+        });
+        if (cancelled) throw ImportCancelled();
     }
     transaction.commit();
     return totals;

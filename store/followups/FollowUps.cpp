@@ -1,5 +1,7 @@
 #include "FollowUps.h"
 
+#include <algorithm>
+
 #include "Connection.h"
 #include "StoreTransaction.h"
 
@@ -75,14 +77,16 @@ QStringList ways() {
 void ensureTable(Connection& connection) {
     connection.execSQL(kCreateTable);
     for (const QString& index : kCreateIndexes) connection.execSQL(index);
-    const qint64 present =
-        connection
-            .execSQLScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
-                                          "'MyTable_FollowUpDue' OR (type = 'trigger' AND name "
-                                          "GLOB 'MyTable_FollowUp_due_*')"))
-            .value_or(QString())
-            .toLongLong();
-    if (present == 1 + kCreateDueTriggers.size()) return;
+    const QStringList dueTriggers = {QStringLiteral("MyTable_FollowUp_due_insert"),
+                                     QStringLiteral("MyTable_FollowUp_due_delete"),
+                                     QStringLiteral("MyTable_FollowUp_due_update"),
+                                     QStringLiteral("MyTable_FollowUp_due_customer_gone")};
+    const bool complete =
+        connection.hasTable(kDueTable) &&
+        std::all_of(dueTriggers.begin(), dueTriggers.end(), [&connection](const QString& name) {
+            return connection.hasObject(QStringLiteral("trigger"), name);
+        });
+    if (complete) return;
     // Table, triggers and contents at once: never a due table that misses
     // entries, or counts customers that are gone.
     const bool filled = connection.hasTable(kDueTable);

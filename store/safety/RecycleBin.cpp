@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Connection.h"
+#include "SearchIndex.h"
 #include "StoreTransaction.h"
 
 namespace corvane::recyclebin {
@@ -128,6 +129,9 @@ RestoreResult restore(Connection& connection, const QList<qint64>& binKeys) {
         ++result.restored;
         if (!free) ++result.renumbered;
     }
+    // The search index takes the restored records in now, not at the next
+    // filter: a large restore would otherwise make that filter wait.
+    search::catchUp(connection);
     transaction.commit();
     return result;
 }

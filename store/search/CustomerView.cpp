@@ -38,9 +38,11 @@ Query::KeyView customerView(Connection& connection, const CustomerViewSpec& view
     return [c, viewSettings](const Query::Listing& listing) {
         const std::vector<qint64>& listed = listing.keys();
         std::vector<qint64> shown =
-            viewSettings.filtered() ? keepMatching(listed, search::matchingKeys(*c, viewSettings.filterText))
-                            : listed;
-        if (viewSettings.sorted()) shown = sortKeysByColumn(*c, shown, viewSettings.sortColumn, viewSettings.descending);
+            viewSettings.filtered()
+                ? keepMatching(listed, search::matchingKeys(*c, viewSettings.filterText))
+                : listed;
+        if (viewSettings.sorted())
+            shown = sortKeysByColumn(*c, shown, viewSettings.sortColumn, viewSettings.descending);
         return shown;
     };
 }

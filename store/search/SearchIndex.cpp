@@ -4,88 +4,25 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <algorithm>
 #include <optional>
 
 #include "Connection.h"
 #include "Error.h"
+#include "IndexSchema.h"
 #include "SearchTerms.h"
+#include "StoreTransaction.h"
 #include "TextRules.h"
 
 namespace corvane::search {
 
 namespace {
 
-// Raised when the rule that makes the terms changes: an index made by another
-// rule is built again, since its triggers could not remove its old terms.
-constexpr int kRuleVersion = 1;
-
-const QString kTermsFunction = QStringLiteral("search_index_terms");
-
-// The searched columns as arguments of the terms function, for a row prefix
-// ("new.", "old." or none).
-QString termsCall(const QString& prefix) {
-    QStringList args;
-    for (const QString& column : searchedColumns()) args << prefix + column;
-    return kTermsFunction + u'(' + args.join(u',') + u')';
-}
-
-// Everything the index adds to the file. All names start with "search_index",
-// which the database report leaves out as it leaves out the engine's own.
-QStringList createStatements() {
-    return {
-        QStringLiteral("CREATE TABLE search_index_version(version integer)"),
-        QStringLiteral("INSERT INTO search_index_version VALUES(%1)").arg(kRuleVersion),
-        // The terms are worked out from the record whenever the full-text
-        // table needs a record's old terms (to remove them): nothing is
-        // stored twice.
-        QStringLiteral("CREATE VIEW search_index_source AS SELECT 序号 AS rowid, %1 AS terms "
-                       "FROM MyTable")
-            .arg(termsCall(QString())),
-        QStringLiteral("CREATE VIRTUAL TABLE search_index USING fts4(content=\"search_index_"
-                       "source\", terms, matchinfo=fts3, tokenize=simple)"),
-        // A record's old terms are removed before it changes or goes, while
-        // the source still shows it; its new terms go in after.
-        QStringLiteral("CREATE TRIGGER search_index_insert AFTER INSERT ON MyTable WHEN NOT "
-                       "search_index_paused() BEGIN INSERT INTO search_index(docid, terms) "
-                       "VALUES(new.序号, %1); END")
-            .arg(termsCall(QStringLiteral("new."))),
-        QStringLiteral("CREATE TRIGGER search_index_delete BEFORE DELETE ON MyTable WHEN NOT "
-                       "search_index_paused() BEGIN DELETE FROM search_index WHERE docid = "
-                       "old.序号; END"),
-        QStringLiteral("CREATE TRIGGER search_index_update_before BEFORE UPDATE OF 序号, %1 ON "
-                       "MyTable WHEN NOT search_index_paused() BEGIN DELETE FROM search_index "
-                       "WHERE docid = old.序号; END")
-            .arg(searchedColumns().join(u',')),
-        QStringLiteral("CREATE TRIGGER search_index_update_after AFTER UPDATE OF 序号, %1 ON "
-                       "MyTable WHEN NOT search_index_paused() BEGIN INSERT INTO "
-                       "search_index(docid, terms) VALUES(new.序号, %2); END")
-            .arg(searchedColumns().join(u','), termsCall(QStringLiteral("new."))),
-    };
-}
-
-const QStringList kTriggerNames = {
-    QStringLiteral("search_index_insert"),
-    QStringLiteral("search_index_delete"),
-    QStringLiteral("search_index_update_before"),
-    QStringLiteral("search_index_update_after"),
-};
-
-const QStringList kDropStatements = {
-    QStringLiteral("DROP TRIGGER IF EXISTS search_index_insert"),
-    QStringLiteral("DROP TRIGGER IF EXISTS search_index_delete"),
-    QStringLiteral("DROP TRIGGER IF EXISTS search_index_update_before"),
-    QStringLiteral("DROP TRIGGER IF EXISTS search_index_update_after"),
-    QStringLiteral("DROP TABLE IF EXISTS search_index"),
-    QStringLiteral("DROP VIEW IF EXISTS search_index_source"),
-    QStringLiteral("DROP TABLE IF EXISTS search_index_version"),
-};
-
-// What one connection's functions need to know: whether the upkeep is paused,
-// and who follows a build.
+// What one connection's functions need to know: who follows a build or a
+// catch-up.
 struct FunctionState {
     sqlite3* db = nullptr;
-    bool paused = false;
     const BuildProgress* progress = nullptr;
     qint64 done = 0;
     qint64 total = 0;
@@ -140,40 +77,21 @@ void termsFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
                         SQLITE_TRANSIENT);
 }
 
+// Called by the triggers of an index made before they were plain SQL, until
+// the log-in replaces them: never paused.
 void pausedFunction(sqlite3_context* context, int, sqlite3_value**) {
-    auto* state = static_cast<FunctionState*>(sqlite3_user_data(context));
-    sqlite3_result_int(context, state->paused ? 1 : 0);
+    sqlite3_result_int(context, 0);
 }
 
-bool objectExists(Connection& c, const QString& type, const QString& name) {
-    return c.execSQLScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = ? "
-                                          "AND name = ?"),
-                           {type, name})
-               .value_or(QString()) != QLatin1String("0");
-}
-
-// Runs `work` inside a savepoint: released when it returns, rolled back when it
-// throws or returns false.
+// Runs `work` inside a savepoint: released when it returns true, rolled back
+// when it returns false or throws.
 bool inSavepoint(Connection& c, const QString& name, const std::function<bool()>& work) {
-    c.execSQL(QStringLiteral("SAVEPOINT ") + name);
-    bool kept = false;
-    try {
-        kept = work();
-    } catch (...) {
-        // A full disk or an I/O error makes the engine roll back the whole
-        // transaction itself, savepoint included: what stopped the work is
-        // the failure to report, not a missing savepoint.
-        if (!sqlite3_get_autocommit(c.handle())) {
-            try {
-                c.execSQL(QStringLiteral("ROLLBACK TO ") + name);
-                c.execSQL(QStringLiteral("RELEASE ") + name);
-            } catch (const Error&) {
-            }
-        }
-        throw;
-    }
-    if (!kept) c.execSQL(QStringLiteral("ROLLBACK TO ") + name);
-    c.execSQL(QStringLiteral("RELEASE ") + name);
+    StoreSavepoint savepoint(c, name);
+    const bool kept = work();
+    if (kept)
+        savepoint.commit();
+    else
+        savepoint.rollback();
     return kept;
 }
 
@@ -281,6 +199,132 @@ Keys matchingByReading(Connection& c, const std::vector<WordPlan>& plans) {
     return keys;
 }
 
+// The index's objects present in the file, by name.
+class IndexObjects {
+public:
+    explicit IndexObjects(Connection& c) {
+        Statement names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE name GLOB "
+                                          "'search_index*'"));
+        while (names.step()) present_.insert(names.text(0));
+    }
+    bool has(const QString& name) const { return present_.contains(name); }
+    bool hasAll(const QStringList& names) const {
+        return std::all_of(names.begin(), names.end(), [this](const QString& n) { return has(n); });
+    }
+
+private:
+    QSet<QString> present_;
+};
+
+bool currentRule(Connection& c) {
+    return c.execSQLScalar(QStringLiteral("SELECT max(version) FROM search_index_version")) ==
+           QString::number(schema::kRuleVersion);
+}
+
+IndexState stateFrom(Connection& c, const IndexObjects& objects) {
+    if (!objects.has(QStringLiteral("search_index"))) return IndexState::Missing;
+    if (!objects.has(QStringLiteral("search_index_version"))) return IndexState::Outdated;
+    // Without every trigger, its notes and its source the index silently
+    // misses later changes: built again.
+    if (!objects.hasAll(schema::triggerNames() +
+                        QStringList{QStringLiteral("search_index_pending"),
+                                    QStringLiteral("search_index_pause"),
+                                    QStringLiteral("search_index_source")}))
+        return IndexState::Outdated;
+    return currentRule(c) ? IndexState::Current : IndexState::Outdated;
+}
+
+// An index whose triggers called the program's functions, complete and of
+// the current rule: those triggers kept it in step, so only they are
+// replaced.
+bool olderFormInStep(Connection& c, const IndexObjects& objects) {
+    return objects.has(QStringLiteral("search_index")) &&
+           objects.has(QStringLiteral("search_index_version")) &&
+           objects.has(QStringLiteral("search_index_source")) &&
+           objects.hasAll(schema::olderTriggerNames()) &&
+           !objects.has(QStringLiteral("search_index_pending")) && currentRule(c);
+}
+
+void upgradeOlderForm(Connection& c) {
+    inSavepoint(c, QStringLiteral("search_index_upgrade"), [&] {
+        for (const QString& sql : schema::upgradeStatements()) c.execSQL(sql);
+        return true;
+    });
+}
+
+// Brings the index up to date with the noted records: their old terms out
+// (read through the source, which shows the noted texts), their present
+// terms in, the notes cleared. Returns false when cancelled.
+bool takeInNoted(Connection& c, FunctionState* state, const BuildProgress& progress) {
+    return inSavepoint(c, QStringLiteral("search_index_catch_up"), [&] {
+        std::vector<qint64> known;
+        {
+            Statement select(c, QStringLiteral("SELECT 序号 FROM search_index_pending WHERE "
+                                               "indexed"));
+            while (select.step()) known.push_back(select.int64(0));
+        }
+        state->total = static_cast<qint64>(known.size()) +
+                       c.execSQLScalar(QStringLiteral("SELECT count(*) FROM search_index_pending"))
+                           .value_or(QString())
+                           .toLongLong();
+        state->done = 0;
+        state->cancelled = false;
+        state->progress = &progress;
+        try {
+            Statement remove(c, QStringLiteral("DELETE FROM search_index WHERE docid = ?"));
+            for (const qint64 key : known) {
+                remove.bindInt64(1, key);
+                remove.step();
+                remove.reset();
+            }
+            c.execSQL(QStringLiteral("INSERT INTO search_index(docid, terms) SELECT 序号, %1 FROM "
+                                     "MyTable WHERE 序号 IN (SELECT 序号 FROM "
+                                     "search_index_pending)")
+                          .arg(schema::termsCall(QString())));
+        } catch (const StoreError&) {
+            state->progress = nullptr;
+            if (state->cancelled) return false;
+            throw;
+        }
+        state->progress = nullptr;
+        c.execSQL(QStringLiteral("DELETE FROM search_index_pending"));
+        return true;
+    });
+}
+
+// Up to this many noted records, a filter reads them rather than taking them
+// into the index: a write (and its sync to disk) on every filter after a
+// 添加 or 编辑 would cost more than reading a few records.
+constexpr qint64 kNotedReadLimit = 1000;
+
+// The noted keys, ascending, when there are at most `limit`.
+std::optional<Keys> notedKeys(Connection& c, qint64 limit) {
+    Keys keys;
+    Statement select(c, QStringLiteral("SELECT 序号 FROM search_index_pending ORDER BY 序号 "
+                                       "LIMIT %1")
+                            .arg(limit + 1));
+    while (select.step()) keys.push_back(select.int64(0));
+    if (static_cast<qint64>(keys.size()) > limit) return std::nullopt;
+    return keys;
+}
+
+// The index's answer for the records it holds right, and the noted records
+// (changed since it last saw them) checked by reading them.
+Keys matchingWithNoted(Connection& c, const std::vector<WordPlan>& plans, const Keys& noted) {
+    Keys keys = subtract(matchingByIndex(c, plans), noted);
+    if (noted.empty()) return keys;
+    RecordReader reader(c);
+    Keys found;
+    for (const qint64 key : noted) {
+        const RecordTexts* record = reader.find(key);
+        if (record && std::all_of(plans.begin(), plans.end(), [&](const WordPlan& plan) {
+                return matchesWord(*record, plan.word);
+            }))
+            found.push_back(key);
+    }
+    return unite(keys, found);
+}
+
 }  // namespace
 
 int registerFunctions(sqlite3* db) {
@@ -291,40 +335,42 @@ int registerFunctions(sqlite3* db) {
         states.insert(db, state);
     }
     // The same record always gives the same terms: the engine may rely on it.
-    const QByteArray terms = kTermsFunction.toUtf8();
+    const QByteArray terms = schema::kTermsFunction.toUtf8();
     int rc = sqlite3_create_function_v2(db, terms.constData(), kSearchedFieldCount,
                                         SQLITE_UTF8 | SQLITE_DETERMINISTIC, state, termsFunction,
                                         nullptr, nullptr, destroyState);
     if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(db, "search_index_paused", 0, SQLITE_UTF8, state,
+        rc = sqlite3_create_function_v2(db, "search_index_paused", 0, SQLITE_UTF8, nullptr,
                                         pausedFunction, nullptr, nullptr, nullptr);
     return rc;
 }
 
 IndexState indexState(Connection& connection) {
-    if (!objectExists(connection, QStringLiteral("table"), QStringLiteral("search_index")))
-        return IndexState::Missing;
-    if (!objectExists(connection, QStringLiteral("table"), QStringLiteral("search_index_version")))
-        return IndexState::Outdated;
-    // Without every trigger and its source the index silently misses later
-    // changes: built again.
-    for (const QString& trigger : kTriggerNames) {
-        if (!objectExists(connection, QStringLiteral("trigger"), trigger))
-            return IndexState::Outdated;
+    return stateFrom(connection, IndexObjects(connection));
+}
+
+IndexState catchUp(Connection& connection, const BuildProgress& progress) {
+    const IndexObjects objects(connection);
+    if (olderFormInStep(connection, objects)) {
+        upgradeOlderForm(connection);
+        return IndexState::Current;  // nothing noted yet
     }
-    if (!objectExists(connection, QStringLiteral("view"), QStringLiteral("search_index_source")))
-        return IndexState::Outdated;
-    const auto version =
-        connection.execSQLScalar(QStringLiteral("SELECT max(version) FROM search_index_version"));
-    return version == QString::number(kRuleVersion) ? IndexState::Current : IndexState::Outdated;
+    const IndexState state = stateFrom(connection, objects);
+    if (state != IndexState::Current) return state;
+    if (!connection.execSQLScalar(QStringLiteral("SELECT 1 FROM search_index_pending LIMIT 1")))
+        return state;
+    FunctionState* functions = stateOf(connection);
+    if (!functions) throw StoreError(QStringLiteral("search index: functions not registered"));
+    return takeInNoted(connection, functions, progress) ? IndexState::Current
+                                                        : IndexState::Outdated;
 }
 
 bool buildIndex(Connection& connection, const BuildProgress& progress) {
     FunctionState* state = stateOf(connection);
     if (!state) throw StoreError(QStringLiteral("search index: functions not registered"));
     return inSavepoint(connection, QStringLiteral("search_index_build"), [&] {
-        for (const QString& sql : kDropStatements) connection.execSQL(sql);
-        for (const QString& sql : createStatements()) connection.execSQL(sql);
+        for (const QString& sql : schema::dropStatements()) connection.execSQL(sql);
+        for (const QString& sql : schema::createStatements()) connection.execSQL(sql);
         state->total = connection.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable"))
                            .value_or(QString())
                            .toLongLong();
@@ -334,7 +380,7 @@ bool buildIndex(Connection& connection, const BuildProgress& progress) {
         try {
             connection.execSQL(QStringLiteral("INSERT INTO search_index(docid, terms) SELECT "
                                               "序号, %1 FROM MyTable")
-                                   .arg(termsCall(QString())));
+                                   .arg(schema::termsCall(QString())));
         } catch (const StoreError&) {
             state->progress = nullptr;
             if (state->cancelled) return false;
@@ -355,34 +401,31 @@ bool buildIndex(Connection& connection, const BuildProgress& progress) {
 
 void dropIndex(Connection& connection) {
     inSavepoint(connection, QStringLiteral("search_index_drop"), [&] {
-        for (const QString& sql : kDropStatements) connection.execSQL(sql);
+        for (const QString& sql : schema::dropStatements()) connection.execSQL(sql);
         return true;
     });
 }
 
 void withIndexCleared(Connection& connection, const std::function<void()>& deleteEverything) {
-    FunctionState* state = stateOf(connection);
-    if (!state || indexState(connection) == IndexState::Missing) {
-        // Still one transaction: the deletion may be several statements.
-        inSavepoint(connection, QStringLiteral("search_index_clear"), [&] {
-            deleteEverything();
-            return true;
-        });
-        return;
+    IndexObjects objects(connection);
+    if (olderFormInStep(connection, objects)) {
+        upgradeOlderForm(connection);
+        objects = IndexObjects(connection);
     }
+    // Still one transaction: the deletion may be several statements.
     inSavepoint(connection, QStringLiteral("search_index_clear"), [&] {
-        state->paused = true;
-        try {
-            deleteEverything();
-        } catch (...) {
-            state->paused = false;
-            throw;
-        }
-        state->paused = false;
+        const bool noting = objects.has(QStringLiteral("search_index_pause"));
+        if (noting) connection.execSQL(QStringLiteral("UPDATE search_index_pause SET paused = 1"));
+        deleteEverything();
+        if (noting) connection.execSQL(QStringLiteral("UPDATE search_index_pause SET paused = 0"));
+        if (objects.has(QStringLiteral("search_index_pending")))
+            connection.execSQL(QStringLiteral("DELETE FROM search_index_pending"));
         // Empties the index and takes in whatever records are left.
-        connection.execSQL(
-            QStringLiteral("INSERT INTO search_index(search_index) "
-                           "VALUES('rebuild')"));
+        if (objects.has(QStringLiteral("search_index")) &&
+            objects.has(QStringLiteral("search_index_source")))
+            connection.execSQL(
+                QStringLiteral("INSERT INTO search_index(search_index) "
+                               "VALUES('rebuild')"));
         return true;
     });
 }
@@ -390,8 +433,19 @@ void withIndexCleared(Connection& connection, const std::function<void()>& delet
 std::vector<qint64> matchingKeys(Connection& connection, const QString& filterText) {
     const std::vector<WordPlan> plans = planFilter(filterText);
     if (plans.empty()) return {};
-    if (indexState(connection) == IndexState::Current) return matchingByIndex(connection, plans);
-    return matchingByReading(connection, plans);
+    IndexObjects objects(connection);
+    if (olderFormInStep(connection, objects)) {
+        upgradeOlderForm(connection);
+        objects = IndexObjects(connection);
+    }
+    if (stateFrom(connection, objects) != IndexState::Current)
+        return matchingByReading(connection, plans);
+    std::optional<Keys> noted = notedKeys(connection, kNotedReadLimit);
+    if (!noted) {
+        if (catchUp(connection) != IndexState::Current) return matchingByReading(connection, plans);
+        noted = Keys();
+    }
+    return matchingWithNoted(connection, plans, *noted);
 }
 
 std::vector<qint64> matchingKeysByReading(Connection& connection, const QString& filterText) {

@@ -12,14 +12,14 @@ class Connection;
 
 // The search index: a full-text table inside the database file that knows,
 // for every customer, the pairs of neighbouring characters of its texts and
-// the pinyin of its names (see SearchTerms.h). Triggers on MyTable keep it in
-// the same transaction as every change, whichever code makes the change; the
-// customer table and its statements stay exactly as they are.
+// the pinyin of its names (see SearchTerms.h). Plain-SQL triggers on MyTable
+// note every changed record, whichever program makes the change (the sqlcipher
+// shell too); catchUp() takes the noted records in. The customer table and its
+// statements stay exactly as they are.
 namespace search {
 
-// Registers the functions the index's triggers call. Every connection calls
-// this when it opens: a connection without them cannot change MyTable once the
-// file has an index. Returns the engine's result code.
+// Registers the functions the index is built and searched with. Every
+// connection calls this when it opens. Returns the engine's result code.
 int registerFunctions(sqlite3* db);
 
 enum class IndexState {
@@ -29,9 +29,17 @@ enum class IndexState {
 };
 IndexState indexState(Connection& connection);
 
-// Called while the index is built with the records done so far and the total;
-// returning false cancels the build.
+// Called while the index is built or catches up with the records done so far
+// and the total; returning false cancels.
 using BuildProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Takes in the records changed since the index last saw them (by this program
+// or another), in one transaction; an index from before the triggers were
+// plain SQL gets the new ones first. Cheap when nothing changed. Returns the
+// state after: Outdated when `progress` cancelled (nothing is taken in then,
+// the notes stay), Missing or Outdated as indexState() when there is nothing
+// current to bring up to date.
+IndexState catchUp(Connection& connection, const BuildProgress& progress = {});
 
 // Builds the index from the customer table in one transaction, replacing any
 // older one. Returns false when cancelled: the file is then as before.
@@ -41,17 +49,19 @@ bool buildIndex(Connection& connection, const BuildProgress& progress = {});
 void dropIndex(Connection& connection);
 
 // For deleting every customer at once: runs `deleteEverything` with the
-// record-by-record upkeep of the index off, then empties the index in one
-// step. Both happen inside one savepoint: either both or neither. A deletion
-// that leaves some records behind is still indexed right (they are read again),
-// just not faster.
+// triggers' noting off, then empties the index in one step. Both happen
+// inside one savepoint: either both or neither. A deletion that leaves some
+// records behind is still indexed right (they are read again), just not
+// faster.
 void withIndexCleared(Connection& connection, const std::function<void()>& deleteEverything);
 
 // The keys of the customers that match a filter text, ascending: every word of
 // the text occurs in one of the searched texts, or is the start of the pinyin
 // initials or syllables of a name from one of its characters on. Uses the
-// index when the file has a current one, else reads every record. An empty or
-// blank text matches nothing here: callers treat it as no filter.
+// index when the file has a current one (records changed since it last saw
+// them are read, or taken in first when there are many), else reads every
+// record. An empty or blank text matches nothing here: callers treat it as no
+// filter.
 std::vector<qint64> matchingKeys(Connection& connection, const QString& filterText);
 
 // The same answer as matchingKeys(), always worked out by reading every

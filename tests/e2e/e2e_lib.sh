@@ -83,15 +83,26 @@ sql() {
         sqlcipher "$DB" | sed '/^ok$/d'
 }
 
-# Writes with the sqlcipher shell, as another tool would. The shell lacks the
-# program's functions that keep the search index, so the index goes first;
-# the next log-in builds it again from the records.
+# Writes with the sqlcipher shell, as another tool would. The search index's
+# triggers only note the changed records; the next log-in takes them in.
 sql_as_other_tool() {
-    sql "DROP TRIGGER IF EXISTS search_index_insert; DROP TRIGGER IF EXISTS search_index_delete;
-DROP TRIGGER IF EXISTS search_index_update_before; DROP TRIGGER IF EXISTS search_index_update_after;
-DROP TABLE IF EXISTS search_index; DROP VIEW IF EXISTS search_index_source;
-DROP TABLE IF EXISTS search_index_version;
-$1"
+    local key errors
+    key=$(ini_value DatabasePassword)
+    errors=$(printf "PRAGMA key = '%s';\nPRAGMA cipher_page_size = 4096;\n%s\n" "$key" "$1" |
+        sqlcipher -bail "$DB" 2>&1 >/dev/null) || fail "the sqlcipher shell failed: $errors"
+    [ -z "$errors" ] || fail "the sqlcipher shell said: $errors"
+}
+
+# Takes the search index out of the file, as in a file made before it.
+drop_search_index() {
+    local trigger drops=""
+    for trigger in note_replaced note_insert note_delete note_update_before note_update_after \
+        insert delete update_before update_after; do
+        drops+="DROP TRIGGER IF EXISTS search_index_$trigger; "
+    done
+    sql "$drops DROP TABLE IF EXISTS search_index; DROP VIEW IF EXISTS search_index_source;
+DROP TABLE IF EXISTS search_index_pending; DROP TABLE IF EXISTS search_index_pause;
+DROP TABLE IF EXISTS search_index_version;"
 }
 
 # A later start: answers the password prompt with $1 and waits for the main

@@ -16,6 +16,7 @@ first_start
 quit_and_wait
 [ "$(sql "SELECT count(*) FROM sqlite_master WHERE name = 'search_index';")" = 1 ] ||
     fail "a new file has no search index"
+drop_search_index
 sql_as_other_tool "INSERT INTO MyTable(客户名称, 联系人, 联系方式, 类型) VALUES
     ('广州天河贸易', '张三', '13812340000', '跟进中'),
     ('北京天河科技', '李四', '13900002222', '未成交'),

@@ -392,6 +392,62 @@ private slots:
         QCOMPARE(followUpCount(form.customerConnection()), olderFile ? 0 : 3);
     }
 
+    // The sqlcipher shell adds, changes and deletes follow-ups, and deletes a
+    // customer, while the program is closed: the notice after the next
+    // log-in and 今日待跟进 follow the file.
+    void changesByTheSqlcipherShellShowInDueToday() {
+        test::ScratchDir dir;
+        dir.writeSettings(kKey, QStringLiteral("654321"));
+        const QDate today = QDate::currentDate();
+        {
+            MainWindow first;
+            first.startUp();
+            ModalScript::boxes().clear();
+            Connection& db = first.customerConnection();
+            // 甲 has none, 乙 one for tomorrow, 丙 and 丁 one due.
+            const QDate dates[] = {QDate(), today.addDays(1), today, today.addDays(-1)};
+            int i = 0;
+            for (const char* name : {"甲", "乙", "丙", "丁"}) {
+                db.execSQL(QStringLiteral("INSERT INTO MyTable(客户名称) VALUES(?)"),
+                           {QString::fromUtf8(name)});
+                if (dates[i].isValid())
+                    followups::add(db, db.lastInsertRowId(), QStringLiteral("电话"),
+                                   QStringLiteral("x"), dates[i]);
+                ++i;
+            }
+        }
+        const auto key = [](const char* name) {
+            return QStringLiteral("(SELECT 序号 FROM MyTable WHERE 客户名称 = '%1')")
+                .arg(QString::fromUtf8(name));
+        };
+        const test::ShellRun run = test::runSqlcipherShell(
+            dir.databaseFile(), kKey,
+            QStringLiteral("INSERT INTO MyTable_FollowUp(客户序号, 跟进时间, 方式, 内容, 下次跟进) "
+                           "VALUES(%1, '2024-05-06 07:08:09', '微信', '外部写入', '%5');"
+                           "UPDATE MyTable_FollowUp SET 下次跟进 = '%6' WHERE 客户序号 = %2;"
+                           "DELETE FROM MyTable_FollowUp WHERE 客户序号 = %3;"
+                           "DELETE FROM MyTable WHERE 序号 = %4;")
+                .arg(key("甲"), key("乙"), key("丙"), key("丁"), dateText(today),
+                     dateText(today.addDays(-2))));
+        QCOMPARE(run.errors, QString());
+        QCOMPARE(run.exitCode, 0);
+
+        ModalScript::queuePrompt(QStringLiteral("654321"));
+        MainWindow form;
+        form.startUp();
+        QCOMPARE(form.panelText(1), QStringLiteral("今日待跟进 2 位客户（工具 → 今日待跟进）"));
+        form.control<QAction>("DueToday")->trigger();
+        QCOMPARE(form.panelText(0), QStringLiteral("共2"));
+        const QAbstractItemModel* model =
+            form.control<QAbstractItemView>(QStringLiteral("DBGrid1"))->model();
+        QStringList shown;
+        for (int r = 0; r < form.customerList()->recordCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("客户名称"))
+                    shown << model->index(r, c).data().toString();
+        QCOMPARE(shown, (QStringList{"乙", "甲"}));
+    }
+
     void followUpsLeaveWithTheirCustomers() {
         test::Window w;
         Connection& db = w.form->customerConnection();

@@ -30,6 +30,18 @@ void clickTitle(MainWindow& w, int section) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
+// The 客户名称 texts of the grid's rows, top to bottom.
+QStringList shownNames(MainWindow& w) {
+    const QAbstractItemModel* model = grid(w)->model();
+    QStringList names;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() != QStringLiteral("客户名称")) continue;
+        for (int r = 0; r < w.customerList()->recordCount(); ++r)
+            names << model->index(r, c).data().toString();
+    }
+    return names;
+}
+
 // Five customers listed newest first, as after 刷新.
 struct FilledWindow : StartedWindow {
     FilledWindow() {
@@ -173,6 +185,47 @@ private slots:
         QCOMPARE(w.shownNames(), QStringList());
         QCOMPARE(w.form->panelText(0), QStringLiteral("共0"));
         QCOMPARE(w.count(), 5);
+    }
+
+    // The sqlcipher shell adds, renames and deletes customers while the
+    // program is closed; after the next log-in the filter finds exactly what
+    // the file holds.
+    void changesByTheSqlcipherShellAreFound() {
+        ScratchDir dir;
+        dir.writeSettings(QStringLiteral("k3y"), QStringLiteral("654321"));
+        {
+            MainWindow first;
+            first.startUp();
+            ModalScript::boxes().clear();
+            for (const char* name : {"广州天河贸易", "北京天河科技", "成都天河商行", "大连渔港"})
+                first.customerConnection().execSQL(
+                    QStringLiteral("INSERT INTO MyTable(客户名称) VALUES(?)"),
+                    {QString::fromUtf8(name)});
+        }
+        const ShellRun run = runSqlcipherShell(
+            dir.databaseFile(), QStringLiteral("k3y"),
+            QStringLiteral("INSERT INTO MyTable(客户名称) VALUES('天河新店');"
+                           "UPDATE MyTable SET 客户名称 = '深圳海岸贸易' WHERE 客户名称 = "
+                           "'广州天河贸易';"
+                           "DELETE FROM MyTable WHERE 客户名称 = '北京天河科技';"));
+        QCOMPARE(run.errors, QString());
+        QCOMPARE(run.exitCode, 0);
+
+        ModalScript::queuePrompt(QStringLiteral("654321"));
+        MainWindow later;
+        later.startUp();
+        later.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&later));
+        QLineEdit* box = filterBox(later);
+        commitText(box, QStringLiteral("天河"));
+        QTRY_COMPARE(shownNames(later), (QStringList{"天河新店", "成都天河商行"}));
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("szha"));
+        QTRY_COMPARE(shownNames(later), QStringList{"深圳海岸贸易"});
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("bjth"));
+        QTRY_COMPARE(later.panelText(0), QStringLiteral("共0"));
+        QCOMPARE(shownNames(later), QStringList());
     }
 
     void indexBuiltAtLogInForAFileWithout() {

@@ -1,7 +1,7 @@
 // The search index stays right through every change to the customer table —
 // added, edited, deleted one by one or all at once, compacted — whichever
-// statement makes it; and a file that has no index gets one built, with
-// progress, or keeps none when the build is cancelled.
+// statement or program (the sqlcipher shell too) makes it; and a file that has no index gets one
+// built, with progress, or keeps none when the build is cancelled.
 #include <QTest>
 
 #include "CustomerChanges.h"
@@ -14,16 +14,26 @@ using namespace corvane::test;
 
 namespace {
 
-// The index answers every probe as reading the records does.
+// The index answers every probe as reading the records does: with the
+// records changed since it last saw them read, and again once it has taken
+// them in.
 void verifyAgrees(Connection& c) {
     QCOMPARE(search::indexState(c), search::IndexState::Current);
-    for (const QString& probe : kProbes) {
-        const auto byIndex = search::matchingKeys(c, probe);
-        const auto byReading = search::matchingKeysByReading(c, probe);
-        if (byIndex != byReading)
-            QFAIL(qPrintable(
-                QStringLiteral("'%1': index %2, records %3")
-                    .arg(probe, namesOf(c, byIndex).join(u','), namesOf(c, byReading).join(u','))));
+    for (const char* stage : {"noted", "taken in"}) {
+        for (const QString& probe : kProbes) {
+            const auto byIndex = search::matchingKeys(c, probe);
+            const auto byReading = search::matchingKeysByReading(c, probe);
+            if (byIndex != byReading)
+                QFAIL(
+                    qPrintable(QStringLiteral("%1, '%2': index %3, records %4")
+                                   .arg(QLatin1String(stage), probe, namesOf(c, byIndex).join(u','),
+                                        namesOf(c, byReading).join(u','))));
+        }
+        // The full-text table's own check: it holds the terms of every
+        // record as it last saw it, and nothing else.
+        QVERIFY_THROWS_NO_EXCEPTION(
+            c.execSQL("INSERT INTO search_index(search_index) VALUES('integrity-check')"));
+        QCOMPARE(search::catchUp(c), search::IndexState::Current);
     }
 }
 
@@ -45,8 +55,9 @@ private slots:
     // records, so a customer added after the drop is found.
     void aMissingTriggerMakesTheIndexOutdated_data() {
         QTest::addColumn<QString>("trigger");
-        for (const char* name : {"search_index_insert", "search_index_delete",
-                                 "search_index_update_before", "search_index_update_after"})
+        for (const char* name :
+             {"search_index_note_replaced", "search_index_note_insert", "search_index_note_delete",
+              "search_index_note_update_before", "search_index_note_update_after"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void aMissingTriggerMakesTheIndexOutdated() {
@@ -261,6 +272,155 @@ private slots:
         // An outdated index is not trusted: the records are read.
         QCOMPARE(filtered(t.connection, "天河"), QStringList{"广州天河明珠贸易有限公司"});
         QVERIFY(search::buildIndex(t.connection));
+        verifyAgrees(t.connection);
+    }
+
+    // Another tool holding the key changes customers while the program is
+    // closed; the program changes one more before its first filter. The
+    // filter then finds exactly what the records hold.
+    void changesByAnotherToolAreTakenIn_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("probe");
+        QTest::addColumn<QStringList>("found");
+        const QStringList guangzhou{"广州天河明珠贸易有限公司"};
+        QTest::newRow("added") << "INSERT INTO MyTable(客户名称, 联系人, 联系方式) "
+                                  "VALUES('天河新店', '赵六', '5678');"
+                               << "天河" << QStringList{"广州天河明珠贸易有限公司", "天河新店"};
+        QTest::newRow("renamed") << "UPDATE MyTable SET 客户名称 = '东方红商店' WHERE 序号 = 1;"
+                                 << "dfh" << QStringList{"东方红商店"};
+        QTest::newRow("new key") << "UPDATE MyTable SET 序号 = 100 WHERE 序号 = 2;"
+                                 << "盛世" << QStringList{"盛世小卖部"};
+        QTest::newRow("deleted") << "DELETE FROM MyTable WHERE 序号 = 1;"
+                                 << "天河" << QStringList();
+        QTest::newRow("replaced") << "INSERT OR REPLACE INTO MyTable(序号, 客户名称) "
+                                     "VALUES(1, '东方红商店');"
+                                  << "天河" << QStringList();
+        QTest::newRow("moved onto a taken key")
+            << "UPDATE OR REPLACE MyTable SET 序号 = 3 WHERE 序号 = 1;"
+            << "新锐" << QStringList();
+        QTest::newRow("changed, gone and back")
+            << "UPDATE MyTable SET 客户名称 = '甲' WHERE 序号 = 1; UPDATE MyTable SET 客户名称 = "
+               "'乙' WHERE 序号 = 1; DELETE FROM MyTable WHERE 序号 = 1; INSERT INTO "
+               "MyTable(序号, 客户名称) VALUES(1, '东方红商店');"
+            << "天河" << QStringList();
+        QTest::newRow("every record") << "DELETE FROM MyTable;"
+                                      << "公司" << QStringList();
+        QTest::newRow("in a transaction rolled back") << "BEGIN; DELETE FROM MyTable; ROLLBACK;"
+                                                      << "天河" << guangzhou;
+    }
+    void changesByAnotherToolAreTakenIn() {
+        QFETCH(QString, sql);
+        QFETCH(QString, probe);
+        QFETCH(QStringList, found);
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        t.connection.close();
+        const ShellRun run = runSqlcipherShell(t.dir.databaseFile(), "807392", sql);
+        QCOMPARE(run.errors, QString());
+        QCOMPARE(run.exitCode, 0);
+        t.connection.execSQL("UPDATE MyTable SET 联系人 = '钱七' WHERE 序号 = 2");
+        QCOMPARE(filtered(t.connection, probe), found);
+        verifyAgrees(t.connection);
+        // Kept from here on too, by either.
+        t.insert(customer("天河二店", "张三", "5678"));
+        t.connection.close();
+        QCOMPARE(runSqlcipherShell(t.dir.databaseFile(), "807392",
+                                   "UPDATE MyTable SET 备注 = '改名后' WHERE 序号 = 3;")
+                     .errors,
+                 QString());
+        verifyAgrees(t.connection);
+    }
+
+    void takingInManyChangesReportsProgressAndCanBeCancelled() {
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        t.connection.close();
+        QCOMPARE(runSqlcipherShell(t.dir.databaseFile(), "807392",
+                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                                   "n WHERE i < 10000) INSERT INTO MyTable(客户名称) SELECT "
+                                   "'客户' || i FROM n; DELETE FROM MyTable WHERE 序号 = 1;")
+                     .errors,
+                 QString());
+        QCOMPARE(search::catchUp(t.connection, [](qint64, qint64) { return false; }),
+                 search::IndexState::Outdated);
+        // Cancelled: nothing taken in, nothing lost; the next one does it all.
+        QList<qint64> reported;
+        qint64 total = 0;
+        QCOMPARE(search::catchUp(t.connection,
+                                 [&](qint64 done, qint64 all) {
+                                     reported << done;
+                                     total = all;
+                                     return true;
+                                 }),
+                 search::IndexState::Current);
+        QVERIFY(total >= 10001);
+        QVERIFY(std::is_sorted(reported.begin(), reported.end()) && reported.last() <= total);
+        QCOMPARE(search::matchingKeys(t.connection, "客户999").size(), size_t(11));
+        verifyAgrees(t.connection);
+
+        // A filter takes many changes in itself rather than read them all.
+        t.connection.close();
+        QCOMPARE(runSqlcipherShell(t.dir.databaseFile(), "807392",
+                                   "UPDATE MyTable SET 客户名称 = '新' || 客户名称 WHERE 序号 % 4 "
+                                   "= 0;")
+                     .errors,
+                 QString());
+        QCOMPARE(filtered(t.connection, "新客户999"), (QStringList{"新客户9993", "新客户9997"}));
+        QCOMPARE(t.connection.execSQLScalar("SELECT count(*) FROM search_index_pending"),
+                 QStringLiteral("0"));
+        verifyAgrees(t.connection);
+    }
+
+    void olderTriggersAreReplacedKeepingTheIndex() {
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        // As an earlier version left the file: triggers that call the
+        // program's own functions, and no notes.
+        for (
+            const char* sql : {
+                "DROP TRIGGER search_index_note_replaced",
+                "DROP TRIGGER search_index_note_insert",
+                "DROP TRIGGER search_index_note_delete",
+                "DROP TRIGGER search_index_note_update_before",
+                "DROP TRIGGER search_index_note_update_after",
+                "DROP VIEW search_index_source",
+                "DROP TABLE search_index_pending",
+                "DROP TABLE search_index_pause",
+                "CREATE VIEW search_index_source AS SELECT 序号 AS rowid, "
+                "search_index_terms(客户名称,联系人,联系方式,职位,客户渠道,类型,企业类别,行业类别,"
+                "级别,备注) AS terms FROM MyTable",
+                "CREATE TRIGGER search_index_insert AFTER INSERT ON MyTable WHEN NOT "
+                "search_index_paused() BEGIN INSERT INTO search_index(docid, terms) "
+                "VALUES(new.序号, search_index_terms(new.客户名称,new.联系人,new.联系方式,"
+                "new.职位,new.客户渠道,new.类型,new.企业类别,new.行业类别,new.级别,new.备注)); END",
+                "CREATE TRIGGER search_index_delete BEFORE DELETE ON MyTable WHEN NOT "
+                "search_index_paused() BEGIN DELETE FROM search_index WHERE docid = old.序号; END",
+                "CREATE TRIGGER search_index_update_before BEFORE UPDATE ON MyTable WHEN NOT "
+                "search_index_paused() BEGIN DELETE FROM search_index WHERE docid = old.序号; END",
+                "CREATE TRIGGER search_index_update_after AFTER UPDATE ON MyTable WHEN NOT "
+                "search_index_paused() BEGIN INSERT INTO search_index(docid, terms) "
+                "VALUES(new.序号, search_index_terms(new.客户名称,new.联系人,new.联系方式,"
+                "new.职位,new.客户渠道,new.类型,new.企业类别,new.行业类别,new.级别,new.备注)); END",
+            })
+            t.connection.execSQL(QString::fromUtf8(sql));
+        t.insert(customer("天河新店", "赵六", "5678"));
+        QCOMPARE(search::indexState(t.connection), search::IndexState::Outdated);
+        t.connection.close();
+        // Such triggers stop the shell, which lacks those functions.
+        QVERIFY(runSqlcipherShell(t.dir.databaseFile(), "807392",
+                                  "UPDATE MyTable SET 客户名称 = '东方红商店' WHERE 序号 = 1;")
+                    .errors.contains(QStringLiteral("no such function")));
+        QCOMPARE(search::catchUp(t.connection), search::IndexState::Current);
+        t.connection.close();
+        // The shell can change customers now.
+        const ShellRun run =
+            runSqlcipherShell(t.dir.databaseFile(), "807392",
+                              "UPDATE MyTable SET 客户名称 = '东方红商店' WHERE 序号 = 1;");
+        QCOMPARE(run.errors, QString());
+        QCOMPARE(filtered(t.connection, "天河"), QStringList{"天河新店"});
         verifyAgrees(t.connection);
     }
 

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QInputMethodEvent>
+#include <QProcess>
 #include <QSettings>
 #include <QTest>
 
@@ -18,6 +19,18 @@ void commitText(QWidget* widget, const QString& text) {
     QInputMethodEvent event;
     event.setCommitString(text);
     QApplication::sendEvent(widget, &event);
+}
+
+ShellRun runSqlcipherShell(const QString& file, const QString& key, const QString& sql) {
+    QProcess shell;
+    shell.start(QStringLiteral("/usr/bin/sqlcipher"), {QStringLiteral("-bail"), file});
+    if (!shell.waitForStarted()) return {-1, QStringLiteral("sqlcipher did not start")};
+    shell.write((QStringLiteral("PRAGMA key = '%1';\nPRAGMA cipher_page_size = 4096;\n").arg(key) +
+                 sql + u'\n')
+                    .toUtf8());
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(60000)) return {-1, QStringLiteral("sqlcipher did not finish")};
+    return {shell.exitCode(), QString::fromUtf8(shell.readAllStandardError())};
 }
 
 QStringList itemTexts(const QComboBox* combo) {

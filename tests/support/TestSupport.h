@@ -50,4 +50,15 @@ void commitText(QWidget* widget, const QString& text);
 
 // The items of a combo box, in its order.
 QStringList itemTexts(const QComboBox* combo);
+
+// What the sqlcipher shell said when it ran some SQL.
+struct ShellRun {
+    int exitCode = -1;
+    QString errors;
+};
+
+// Runs SQL with the real sqlcipher shell on a database file (key and cipher
+// page size first, as the README shows), as another tool holding the key
+// does; stops at the first error.
+ShellRun runSqlcipherShell(const QString& file, const QString& key, const QString& sql);
 }  // namespace corvane::test
