@@ -282,9 +282,10 @@ private slots:
         QCOMPARE(lines[tables - 1], QString());
         QCOMPARE(lines.mid(tables),
                  (QStringList{"==> 获取数据库中的表名列表:", "MyTable", "MyTable_Admin",
-                              "MyTable_FollowUp", "MyTable_FollowUpDue", "",
-                              "==> 获取数据库中的查询名列表:", "MyTable", "MyTable_Admin",
-                              "MyTable_FollowUp", "MyTable_FollowUpDue"}));
+                              "MyTable_FollowUp", "MyTable_FollowUpDue", "MyTable_RecycleBin",
+                              "MyTable_RecycleBin_FollowUp", "", "==> 获取数据库中的查询名列表:",
+                              "MyTable", "MyTable_Admin", "MyTable_FollowUp", "MyTable_FollowUpDue",
+                              "MyTable_RecycleBin", "MyTable_RecycleBin_FollowUp"}));
         const QString all = f.control<QPlainTextEdit>("Memo1")->toPlainText();
         QVERIFY(!all.contains(Settings::read().databasePassword));
         QVERIFY(!all.contains(QStringLiteral("$argon2")));
