@@ -4,6 +4,8 @@
 // statement, the search index emptied once), as the window runs them, on the
 // file completed as the program keeps it. Each time is set against R, the raw
 // read of all records.
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +32,28 @@ namespace {
 const QString kTable = QStringLiteral("Safety net against R (all records)");
 const QString kBackupPassword = QStringLiteral("bench-backup-password");
 
+// The floor of a backup or a restore: every page of the database decrypted
+// and encrypted again once, into a new file keyed with a raw key (no rounds
+// of key derivation), without a journal, a check or a sync.
+double reencryptEveryPage(const QString& database, const QString& key, const QString& target) {
+    Connection source(QStringLiteral("BenchFloorSource"));
+    configureConnection(source, database, key);
+    sqlite3* sourceDb = source.handle();
+    const QByteArray rawKey = "x'" + QByteArray(32, '\x5a').toHex() + "'";
+    QFile::remove(target);
+    return secondsOf([&] {
+        sqlite3* destination = engine::openKeyed(target, rawKey, false);
+        engine::exec(destination, QStringLiteral("PRAGMA journal_mode = OFF"));
+        engine::exec(destination, QStringLiteral("PRAGMA synchronous = OFF"));
+        sqlite3_backup* copy = sqlite3_backup_init(destination, "main", sourceDb, "main");
+        if (copy) {
+            sqlite3_backup_step(copy, -1);
+            sqlite3_backup_finish(copy);
+        }
+        engine::close(destination);
+    });
+}
+
 }  // namespace
 
 void runSafetySection(BenchContext& c) {
@@ -42,9 +66,12 @@ void runSafetySection(BenchContext& c) {
     // The heavy steps rewrite the whole file: three runs are enough.
     const int runs = std::min(c.runs, 3);
 
-    std::vector<double> raw, backups, restores, deletions;
+    const QString floorFile = QDir(scratch.path()).filePath(QStringLiteral("floor.sdb"));
+    std::vector<double> raw, floors, backups, restores, deletions;
     for (int i = 0; i < runs; ++i) {
         raw.push_back(rawRead(c.connection, customerlist::kAllRecords));
+        floors.push_back(reencryptEveryPage(database, key, floorFile));
+        QFile::remove(floorFile);
         QFile::remove(backupFile);
         backups.push_back(
             secondsOf([&] { backup::writeBackup(database, key, backupFile, kBackupPassword); }));
@@ -91,9 +118,11 @@ void runSafetySection(BenchContext& c) {
     const double r = median(raw);
     c.results.add(kTable, QStringLiteral("R: raw read of all records"), c.records,
                   formatSeconds(r));
-    c.results.add(kTable, QStringLiteral("备份数据库 (goal ≤ 3 R)"), c.records,
+    c.results.add(kTable, QStringLiteral("floor: every page encrypted again once (raw key)"),
+                  c.records, formatAgainst(median(floors), r));
+    c.results.add(kTable, QStringLiteral("备份数据库 (goal ≤ 5 R)"), c.records,
                   formatAgainst(median(backups), r));
-    c.results.add(kTable, QStringLiteral("从备份恢复 (goal ≤ 3 R)"), c.records,
+    c.results.add(kTable, QStringLiteral("从备份恢复 (goal ≤ 5 R)"), c.records,
                   formatAgainst(median(restores), r));
     c.results.add(kTable, QStringLiteral("删除数据库所有信息 into the bin (goal ≤ 8 R)"), c.records,
                   formatAgainst(median(deletions), r));

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-    libsqlcipher-dev sqlcipher libsodium-dev libxlsxwriter-dev libicu-dev libzip-dev libfreexl-dev
+    libsqlcipher-dev sqlcipher libssl-dev libsodium-dev libxlsxwriter-dev libicu-dev libzip-dev libfreexl-dev
     fonts-noto-cjk
     qt6-charts-dev libqt6opengl6-dev librsvg2-bin
     xvfb xauth xdotool python3-xlrd python3-xlsxwriter python3-xlwt python3-openpyxl

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "BackupKey.h"
 #include "Connection.h"
 #include "Database.h"
 #include "EngineCalls.h"
@@ -104,9 +105,13 @@ void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
             fileError(target, error == ENOSPC || error == EDQUOT ? SQLITE_FULL : SQLITE_CANTOPEN,
                       systemErrorText(error)));
     try {
+        // Many rounds are derived once here, not again by each connection.
+        const bool derived = kdfIterations > 0 && !key.isEmpty();
+        const QByteArray fileKey = derived ? rawKey(key, newSalt(), kdfIterations) : key;
+        const int rounds = derived ? 0 : kdfIterations;
         sqlite3* opened = nullptr;
         try {
-            opened = engine::openKeyed(temporary, key, false, kdfIterations);
+            opened = engine::openKeyed(temporary, fileKey, false, rounds);
         } catch (const StoreError& e) {
             throw StoreError(fileError(target, e.code(), e.message()), e.code());
         }
@@ -160,7 +165,7 @@ void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
                         StoreError(fileError(target, SQLITE_IOERR, e.message()), SQLITE_IOERR));
                 }
             });
-            Handle check(engine::openKeyed(temporary, key, true, kdfIterations));
+            Handle check(engine::openKeyed(temporary, fileKey, true, rounds));
             checkPages(check.get(), QStringLiteral("新写入的文件"));
             check.close();
         }
@@ -187,7 +192,11 @@ void writeBackup(const QString& databaseFile, const QString& databasePassword,
     copyDatabase(source.handle(), target, backupPassword.toUtf8(), progress, kBackupKdfIterations);
 }
 
-sqlite3* openChecked(const QString& file, const QByteArray& key, KeyKind kind) {
+namespace {
+
+// Opens and checks a file to restore; `allPages` also reads every page (a
+// restore leaves that to the check of its copy).
+sqlite3* openBackup(const QString& file, const QByteArray& key, KeyKind kind, bool allPages) {
     const QString notBackup =
         QStringLiteral("“%1”不是 Corvane 的备份文件。").arg(QDir::toNativeSeparators(file));
     QFile raw(file);
@@ -213,7 +222,8 @@ sqlite3* openChecked(const QString& file, const QByteArray& key, KeyKind kind) {
         // were raised opens with the engine's default.
         if (kind == KeyKind::BackupPassword) {
             try {
-                db = engine::openKeyed(file, key, true, kBackupKdfIterations);
+                db = engine::openKeyed(
+                    file, rawKey(key, head.left(kSaltBytes), kBackupKdfIterations), true);
             } catch (const StoreError& e) {
                 if (e.code() != SQLITE_NOTADB) throw;
             }
@@ -241,7 +251,7 @@ sqlite3* openChecked(const QString& file, const QByteArray& key, KeyKind kind) {
         // The file's own page count must match its length: a cut file fails here.
         const qint64 pages = engine::scalar(db, QStringLiteral("PRAGMA page_count")).toLongLong();
         if (pages * 4096 != size) throw StoreError(QStringLiteral("文件不完整"), SQLITE_CORRUPT);
-        checkPages(db, QStringLiteral("备份文件"));
+        if (allPages) checkPages(db, QStringLiteral("备份文件"));
     } catch (const StoreError& e) {
         throw StoreError(QStringLiteral("备份文件“%1”已损坏：%2")
                              .arg(QDir::toNativeSeparators(file), e.message()),
@@ -270,15 +280,39 @@ sqlite3* openChecked(const QString& file, const QByteArray& key, KeyKind kind) {
     return handle.release();
 }
 
+}  // namespace
+
+sqlite3* openChecked(const QString& file, const QByteArray& key, KeyKind kind) {
+    return openBackup(file, key, kind, true);
+}
+
 QString restoreBackup(const QString& backupFile, const QByteArray& backupKey,
                       const QString& databaseFile, const QString& databasePassword,
                       WorkProgress* progress, KeyKind kind) {
     const QFileInfo database(databaseFile);
     leftovers::removeStale(database.absolutePath(), database.fileName());
-    Handle backup(openChecked(backupFile, backupKey, kind));
+    Handle backup(openBackup(backupFile, backupKey, kind, false));
     const QString restored = databaseFile + QStringLiteral(".恢复中");
     removeFile(restored);
-    copyDatabase(backup.get(), restored, databasePassword.toUtf8(), progress);
+    try {
+        // The copy is read back page by page before it takes the database's
+        // name: a damaged page of the backup fails there or while copied.
+        copyDatabase(backup.get(), restored, databasePassword.toUtf8(), progress);
+    } catch (const StoreError& e) {
+        if (e.code() == SQLITE_INTERRUPT) throw;
+        // The engine names no file when a page cannot be read: only then is
+        // the backup itself read through, to say which one failed.
+        bool damaged = false;
+        try {
+            checkPages(backup.get(), QStringLiteral("备份文件"));
+        } catch (const Error&) {
+            damaged = true;
+        }
+        if (!damaged) throw;
+        throw StoreError(QStringLiteral("备份文件“%1”已损坏，未做任何恢复。")
+                             .arg(QDir::toNativeSeparators(backupFile)),
+                         SQLITE_CORRUPT);
+    }
     backup.close();
     try {
         // Only a journal with changes still to roll back stops the restore (the

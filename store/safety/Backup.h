@@ -59,7 +59,8 @@ void writeBackup(const QString& databaseFile, const QString& databasePassword,
 sqlite3* openChecked(const QString& file, const QByteArray& key,
                      KeyKind kind = KeyKind::BackupPassword);
 
-// 从备份恢复: checks the backup, writes its data beside the database encrypted
+// 从备份恢复: checks the backup (its pages are read once, as its copy is
+// read back before it replaces anything), writes its data beside the database encrypted
 // with the database password, keeps the current database as
 // "SQLiteTest.sdb.恢复前-yyyyMMdd-HHmmss" and puts the restored file in its
 // place. Every connection to the database must be closed. A journal beside

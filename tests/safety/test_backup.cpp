@@ -83,6 +83,13 @@ private slots:
             openedWithDefaultRounds = e.code() != SQLITE_NOTADB;
         }
         QVERIFY(!openedWithDefaultRounds);
+        // The engine's own derivation from the password opens it, as the
+        // sqlcipher shell would with those rounds.
+        sqlite3* byPassword =
+            engine::openKeyed(target, kBackupPassword.toUtf8(), true, backup::kBackupKdfIterations);
+        QCOMPARE(engine::scalar(byPassword, QStringLiteral("SELECT count(*) FROM MyTable")),
+                 QStringLiteral("500"));
+        engine::close(byPassword);
         const QString wrong =
             messageOf([&] { backup::openChecked(target, test::kSafetyKey.toUtf8()); });
         QVERIFY2(wrong.contains(QStringLiteral("密码不正确")), qPrintable(wrong));
@@ -222,6 +229,8 @@ private slots:
                                              << "已损坏";
         QTest::newRow("truncated mid-page") << "truncated-odd"
                                             << "已损坏";
+        QTest::newRow("a page damaged inside") << "damaged-page"
+                                               << "已损坏";
         QTest::newRow("random bytes") << "random"
                                       << "密码不正确，或者";
         QTest::newRow("empty file") << "empty"
@@ -255,6 +264,12 @@ private slots:
         if (kind == QLatin1String("truncated-page"))
             writeFile(bad, whole.left(whole.size() / 2 / 4096 * 4096));
         if (kind == QLatin1String("truncated-odd")) writeFile(bad, whole.left(whole.size() - 1000));
+        if (kind == QLatin1String("damaged-page")) {
+            QByteArray damaged = whole;
+            const qsizetype at = damaged.size() / 2 / 4096 * 4096 + 1000;
+            for (qsizetype i = at; i < at + 64; ++i) damaged[i] = static_cast<char>(~damaged[i]);
+            writeFile(bad, damaged);
+        }
         if (kind == QLatin1String("random")) {
             QByteArray noise(64 * 1024, Qt::Uninitialized);
             QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()),
