@@ -4,15 +4,15 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "CustomerImport.h"
 #include "CustomerGrid.h"
+#include "CustomerImport.h"
 #include "CustomerList.h"
 #include "Dialogs.h"
+#include "EditingPanel.h"
 #include "ImportDialog.h"
 #include "ImportPlan.h"
-#include "EditingPanel.h"
-#include "Session.h"
 #include "ProgressReporter.h"
+#include "Session.h"
 #include "Settings.h"
 #include "SheetImport.h"
 
@@ -64,12 +64,10 @@ void ImportCommands::importCustomers() {
 
     // The words of the editing panel's lists are the program's own.
     const PanelWords words = panel_.words();
-    const FieldItems items = {{importfield::kStatus, words.status},
-                              {importfield::kLevel, words.level},
-                              {importfield::kChannel, words.channel},
-                              {importfield::kEnterprise, words.enterpriseType},
-                              {importfield::kIndustry, words.industry},
-                              {importfield::kPosition, words.position}};
+    const FieldItems items = {
+        {importfield::kStatus, words.status},     {importfield::kLevel, words.level},
+        {importfield::kChannel, words.channel},   {importfield::kEnterprise, words.enterpriseType},
+        {importfield::kIndustry, words.industry}, {importfield::kPosition, words.position}};
     SheetScan scan;
     std::optional<CustomerIndex> index;
     try {
