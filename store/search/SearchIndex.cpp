@@ -252,6 +252,28 @@ void upgradeOlderForm(Connection& c) {
     });
 }
 
+// Runs `work` while the terms function reports to `progress` against
+// `total`. Returns false when the user cancelled through it; the report is
+// detached again however `work` ends.
+bool withTermsProgress(FunctionState* state, qint64 total, const BuildProgress& progress,
+                       const std::function<void()>& work) {
+    state->total = total;
+    state->done = 0;
+    state->cancelled = false;
+    state->progress = &progress;
+    struct Detach {
+        FunctionState* state;
+        ~Detach() { state->progress = nullptr; }
+    } detach{state};
+    try {
+        work();
+    } catch (const StoreError&) {
+        if (state->cancelled) return false;
+        throw;
+    }
+    return true;
+}
+
 // Brings the index up to date with the noted records: their old terms out
 // (read through the source, which shows the noted texts), their present
 // terms in, the notes cleared. Returns false when cancelled.
@@ -263,14 +285,12 @@ bool takeInNoted(Connection& c, FunctionState* state, const BuildProgress& progr
                                                "indexed"));
             while (select.step()) known.push_back(select.int64(0));
         }
-        state->total = static_cast<qint64>(known.size()) +
-                       c.execSQLScalar(QStringLiteral("SELECT count(*) FROM search_index_pending"))
-                           .value_or(QString())
-                           .toLongLong();
-        state->done = 0;
-        state->cancelled = false;
-        state->progress = &progress;
-        try {
+        const qint64 total =
+            static_cast<qint64>(known.size()) +
+            c.execSQLScalar(QStringLiteral("SELECT count(*) FROM search_index_pending"))
+                .value_or(QString())
+                .toLongLong();
+        const bool done = withTermsProgress(state, total, progress, [&] {
             Statement remove(c, QStringLiteral("DELETE FROM search_index WHERE docid = ?"));
             for (const qint64 key : known) {
                 remove.bindInt64(1, key);
@@ -281,12 +301,8 @@ bool takeInNoted(Connection& c, FunctionState* state, const BuildProgress& progr
                                      "MyTable WHERE 序号 IN (SELECT 序号 FROM "
                                      "search_index_pending)")
                           .arg(schema::termsCall(QString())));
-        } catch (const StoreError&) {
-            state->progress = nullptr;
-            if (state->cancelled) return false;
-            throw;
-        }
-        state->progress = nullptr;
+        });
+        if (!done) return false;
         c.execSQL(QStringLiteral("DELETE FROM search_index_pending"));
         return true;
     });
@@ -371,22 +387,16 @@ bool buildIndex(Connection& connection, const BuildProgress& progress) {
     return inSavepoint(connection, QStringLiteral("search_index_build"), [&] {
         for (const QString& sql : schema::dropStatements()) connection.execSQL(sql);
         for (const QString& sql : schema::createStatements()) connection.execSQL(sql);
-        state->total = connection.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable"))
-                           .value_or(QString())
-                           .toLongLong();
-        state->done = 0;
-        state->cancelled = false;
-        state->progress = &progress;
-        try {
+        const qint64 total =
+            connection.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable"))
+                .value_or(QString())
+                .toLongLong();
+        const bool done = withTermsProgress(state, total, progress, [&] {
             connection.execSQL(QStringLiteral("INSERT INTO search_index(docid, terms) SELECT "
                                               "序号, %1 FROM MyTable")
                                    .arg(schema::termsCall(QString())));
-        } catch (const StoreError&) {
-            state->progress = nullptr;
-            if (state->cancelled) return false;
-            throw;
-        }
-        state->progress = nullptr;
+        });
+        if (!done) return false;
         // The full-text table merges its segments level by level, each level
         // when it holds sixteen: left where the build put them, the big
         // segments would be merged again by some later 添加, which would then
