@@ -7,13 +7,16 @@ source "$(dirname "$0")/e2e_lib.sh" "$1"
 
 # The columns the window writes, in the table's order after 序号.
 COLUMNS="序号, 客户名称, 联系人, 联系方式, 职位, 客户渠道, 类型, 企业类别, 行业类别, 级别, 备注"
+# The test may run across midnight: an edit time is of "today" when its day
+# is the one the test started on or the one it checks on.
 TODAY=$(date +%Y-%m-%d)
 
 rows() { sql "SELECT $COLUMNS FROM MyTable ORDER BY 序号;"; }
 
 expect_edit_times_today() {
-    local bad
-    bad=$(sql "SELECT 序号, 编辑时间 FROM MyTable WHERE 编辑时间 NOT GLOB '$TODAY [0-2][0-9]:[0-5][0-9]:[0-5][0-9]';")
+    local bad now clock='[0-2][0-9]:[0-5][0-9]:[0-5][0-9]'
+    now=$(date +%Y-%m-%d)
+    bad=$(sql "SELECT 序号, 编辑时间 FROM MyTable WHERE 编辑时间 NOT GLOB '$TODAY $clock' AND 编辑时间 NOT GLOB '$now $clock';")
     [ -z "$bad" ] || fail "edit times not of today in yyyy-MM-dd HH:mm:ss: $bad"
 }
 

@@ -58,7 +58,8 @@ quit_and_wait
 expect "$(sql "SELECT 客户序号 || '|' || 方式 || '|' || 内容 || '|' || 下次跟进 FROM MyTable_FollowUp;")" \
     "1|电话|called, wants a quote|$TODAY" "the follow-up as stored"
 stamp=$(sql "SELECT 跟进时间 FROM MyTable_FollowUp;")
-[[ "$stamp" == "$TODAY "??:??:?? ]] || fail "跟进时间 '$stamp' is not a time of today"
+# (the day it was checked on counts too, should the test run across midnight)
+[[ "$stamp" == "$TODAY "??:??:?? || "$stamp" == "$(date +%F) "??:??:?? ]] || fail "跟进时间 '$stamp' is not a time of today"
 
 # What the log-in notice counts: customers whose latest entry is due.
 due=$(sql "SELECT count(*) FROM MyTable_FollowUp AS f WHERE 下次跟进 > '' AND 下次跟进 <= '$TODAY'
