@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "TeamSettings.h"
+
+namespace corvane::test {
+
+// A team database made for one test case, set up as scripts/team-server.sh
+// sets up its own: the two group roles, the database owned by the
+// administrators' group, an administrator who may create roles and a
+// member. Corvane's tables are not there yet (an administrator's log-in
+// makes them).
+struct TeamTestDatabase {
+    QString name;
+    QString administrator;
+    QByteArray administratorPassword;
+    QString member;
+    QByteArray memberPassword;
+};
+
+// What psql printed (unaligned, tuples only) and how it ended.
+struct PsqlRun {
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+// A real PostgreSQL 15 server for the tests of one executable, started in a
+// temporary folder and reached only through a Unix socket there; run as
+// the user nobody when the tests run as root (the server refuses root).
+// Stopped and removed when it goes; a watchdog stops it should the test
+// process die first. Cheap new databases keep test cases apart.
+class TeamTestServer {
+public:
+    TeamTestServer();
+    ~TeamTestServer();
+    TeamTestServer(const TeamTestServer&) = delete;
+    TeamTestServer& operator=(const TeamTestServer&) = delete;
+
+    bool isRunning() const { return running_; }
+    // Why it is not running: PostgreSQL missing (tests skip) or a failure.
+    const QString& problem() const { return problem_; }
+    bool binariesMissing() const { return binariesMissing_; }
+
+    // The folder holding the server's socket.
+    QString socketFolder() const;
+    // The [Team] settings for a user of a database on this server.
+    team::TeamSettings settings(const QString& database, const QString& user) const;
+
+    // A fresh database with its groups, administrator and member.
+    TeamTestDatabase createDatabase();
+    // Runs SQL with psql as the server's superuser (or as `user`).
+    PsqlRun psql(const QString& database, const QString& sql, const QString& user = QString(),
+                 const QByteArray& password = QByteArray()) const;
+
+private:
+    bool runAsServerUser(const QStringList& command, QString* output = nullptr) const;
+    bool start();
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QByteArray superuserPassword_;
+    bool running_ = false;
+    bool binariesMissing_ = false;
+    QString problem_;
+    int databases_ = 0;
+};
+
+}  // namespace corvane::test
+
+// Skips the test when the machine has no PostgreSQL 15, fails it when the
+// server could not start.
+#define TEAM_SERVER_REQUIRED(server)                                             \
+    do {                                                                         \
+        if ((server)->binariesMissing()) QSKIP(qPrintable((server)->problem())); \
+        QVERIFY2((server)->isRunning(), qPrintable((server)->problem()));        \
+    } while (false)
