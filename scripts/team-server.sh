@@ -108,6 +108,8 @@ sql -c "CREATE ROLE $members NOLOGIN" \
     -c "CREATE ROLE corvane_admin LOGIN CREATEROLE PASSWORD '$(verifier "$admin_password")' IN ROLE $administrators" \
     -c "CREATE ROLE sales1 LOGIN PASSWORD '$(verifier "$member_password")' IN ROLE $members"
 sql -c "CREATE DATABASE $database OWNER $administrators"
+sql -c "REVOKE CONNECT, TEMPORARY ON DATABASE $database FROM PUBLIC" \
+    -c "GRANT CONNECT, TEMPORARY ON DATABASE $database TO $members"
 sql -c "ALTER ROLE postgres PASSWORD NULL"
 
 echo "管理员：corvane_admin 密码：$admin_password"

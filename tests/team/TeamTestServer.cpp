@@ -119,11 +119,11 @@ bool TeamTestServer::start() {
                  folder);
     QProcess::startDetached(
         QStringLiteral("/bin/sh"),
-        {QStringLiteral("-c"),
-         QStringLiteral("while [ -d /proc/%1 ] && [ -d '%2/data' ]; do sleep 1; done; "
-                        "[ -f '%2/data/postmaster.pid' ] && %3 >/dev/null 2>&1; true")
-             .arg(QCoreApplication::applicationPid())
-             .arg(folder, stop)});
+        {QStringLiteral("-c"), QStringLiteral("exec </dev/null >/dev/null 2>&1; while [ -d "
+                                              "/proc/%1 ] && [ -d '%2/data' ]; do sleep 1; done; "
+                                              "[ -f '%2/data/postmaster.pid' ] && %3; true")
+                                   .arg(QCoreApplication::applicationPid())
+                                   .arg(folder, stop)});
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Corvane's schema on a real server: made by the first administrator's
 // log-in, left alone when current, upgraded in one piece, never laid over
 // someone else's data; and the server itself holding members to their share.
+#include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -259,6 +261,27 @@ private slots:
         QCOMPARE(
             query(db, QStringLiteral("SELECT count(*) FROM corvane.MyTable_RecycleBin_FollowUp")),
             QStringLiteral("0"));
+    }
+
+    void customerChangesAreAnnounced() {
+        const TeamTestDatabase db = server_->createDatabase();
+        TeamConnection a = administrator(db);
+        TeamSchema(a).prepare();
+        a.listen(QStringLiteral("corvane_customers"));
+        QSocketNotifier notifier(qintptr(a.socket()), QSocketNotifier::Read);
+        QSignalSpy activated(&notifier, &QSocketNotifier::activated);
+
+        // A colleague's import: one statement, many rows, one notice.
+        TeamConnection m = member(db);
+        m.exec(
+            QStringLiteral("INSERT INTO corvane.MyTable(客户名称) SELECT '客户' || n FROM "
+                           "generate_series(1, 500) AS n"));
+        QStringList heard;
+        while (heard.isEmpty()) {
+            QVERIFY(activated.wait(30000));
+            for (const TeamNotification& notice : a.takeNotifications()) heard << notice.payload;
+        }
+        QCOMPARE(heard, QStringList{QStringLiteral("INSERT")});
     }
 
     void colleaguesComeAndGo() {
