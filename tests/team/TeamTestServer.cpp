@@ -112,18 +112,20 @@ bool TeamTestServer::start() {
                    QString::fromUtf8(log.readAll());
         return false;
     }
-    // Should this process die without its destructor, the server goes too.
+    // Should this process die without its destructor, the server and its
+    // folder go too.
     const QString stop =
         QStringLiteral("%1 %2pg_ctl -D '%3/data' -m immediate stop")
             .arg(runningAsRoot() ? QStringLiteral("runuser -u nobody --") : QString(), kBin,
                  folder);
     QProcess::startDetached(
         QStringLiteral("/bin/sh"),
-        {QStringLiteral("-c"), QStringLiteral("exec </dev/null >/dev/null 2>&1; while [ -d "
-                                              "/proc/%1 ] && [ -d '%2/data' ]; do sleep 1; done; "
-                                              "[ -f '%2/data/postmaster.pid' ] && %3; true")
-                                   .arg(QCoreApplication::applicationPid())
-                                   .arg(folder, stop)});
+        {QStringLiteral("-c"),
+         QStringLiteral("exec </dev/null >/dev/null 2>&1; while [ -d "
+                        "/proc/%1 ] && [ -d '%2/data' ]; do sleep 1; done; "
+                        "[ -f '%2/data/postmaster.pid' ] && %3 && rm -rf '%2'; true")
+             .arg(QCoreApplication::applicationPid())
+             .arg(folder, stop)});
     return true;
 }
 
