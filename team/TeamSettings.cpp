@@ -81,7 +81,10 @@ bool TeamSettings::present(const QString& iniPath) {
 TeamSettings TeamSettings::read(const QString& iniPath) {
     QSettings ini(iniPath, QSettings::IniFormat);
     ini.beginGroup(kGroup);
-    return fromValues(ini.value(QStringLiteral("Server")).toString(),
+    // A hand-written value with commas (several hosts) reads as a list.
+    const QVariant server = ini.value(QStringLiteral("Server"));
+    return fromValues(server.typeId() == QMetaType::QStringList ? server.toStringList().join(u',')
+                                                                : server.toString(),
                       ini.value(QStringLiteral("User")).toString(),
                       ini.value(QStringLiteral("RootCertificate")).toString(),
                       QFileInfo(iniPath).absolutePath());

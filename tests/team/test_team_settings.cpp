@@ -174,13 +174,17 @@ private slots:
         QFile certificate(dir.filePath(QStringLiteral("team-root.crt")));
         QVERIFY(certificate.open(QIODevice::WriteOnly));
         certificate.close();
+        // Written by hand, as an owner pastes the lines team-server.sh printed.
         const QString ini = dir.filePath(QStringLiteral("Corvane.ini"));
         {
-            QSettings settings(ini, QSettings::IniFormat);
-            settings.setValue(QStringLiteral("Team/Server"), server);
-            settings.setValue(QStringLiteral("Team/User"), user);
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QString text = QStringLiteral("[General]\nDatabasePassword=0f1e2d3c\n\n[Team]\n");
+            if (!server.isEmpty()) text += QStringLiteral("Server=") + server + u'\n';
+            text += QStringLiteral("User=") + user + u'\n';
             if (!rootCertificate.isEmpty())
-                settings.setValue(QStringLiteral("Team/RootCertificate"), rootCertificate);
+                text += QStringLiteral("RootCertificate=") + rootCertificate + u'\n';
+            file.write(text.toUtf8());
         }
 
         if (!refusal.isEmpty()) {
