@@ -50,6 +50,8 @@ TeamConnection::TeamConnection(const TeamSettings& settings, const QByteArray& p
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     for (const auto& [keyword, value] : parameters) {
+        // libpq applies connect_timeout only when it waits itself.
+        if (keyword == "connect_timeout" && value.toInt() > 0) timeoutMs = value.toInt() * 1000;
         keywords.push_back(keyword.constData());
         values.push_back(value.constData());
     }

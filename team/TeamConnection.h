@@ -49,7 +49,8 @@ public:
     // Connects, handing the password to libpq in memory only. Throws
     // TeamError: WrongPassword ("密码验证错误.") when the server refused the
     // user name and password, Unreachable ("无法连接团队服务器：<reason>")
-    // for anything else. `timeoutMs` bounds the whole attempt.
+    // for anything else. `timeoutMs` (or the address's connect_timeout)
+    // bounds the whole attempt.
     TeamConnection(const TeamSettings& settings, const QByteArray& password, int timeoutMs = 15000);
     ~TeamConnection();
     TeamConnection(const TeamConnection&) = delete;

@@ -1,9 +1,15 @@
 // Connecting to a real server and talking to it: passwords right and wrong,
 // the messages when there is no server, values as parameters, transactions
 // and notifications.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QTest>
+#include <cstring>
 #include <memory>
 
 #include "TeamConnection.h"
@@ -81,6 +87,25 @@ private slots:
         QCOMPARE(refused.kind(), TeamError::Kind::Unreachable);
         QVERIFY2(refused.message().startsWith(QStringLiteral("无法连接团队服务器：服务器拒绝连接")),
                  qPrintable(refused.message()));
+
+        // A server that takes the connection and never answers.
+        QTemporaryDir silent;
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(silent.filePath(QStringLiteral(".s.PGSQL.5432")));
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listening, 4), 0);
+        const TeamError timeout = failureOf([&] {
+            TeamConnection(TeamSettings::fromValues(
+                               QStringLiteral("postgresql:///corvane?host=") + silent.path(),
+                               QStringLiteral("sales1")),
+                           "x", 300);
+        });
+        ::close(listening);
+        QCOMPARE(timeout.kind(), TeamError::Kind::Unreachable);
+        QCOMPARE(timeout.message(), QStringLiteral("无法连接团队服务器：连接超时"));
 
         const TeamError noDatabase = failureOf([&] {
             TeamConnection(server_->settings(QStringLiteral("nosuchdb"), db.administrator),
