@@ -37,7 +37,7 @@ bool chownToNobody(const QString& path) {
 
 }  // namespace
 
-TeamTestServer::TeamTestServer() {
+TeamTestServer::TeamTestServer(Transport transport) : tls_(transport == Transport::Tls) {
     if (!QFileInfo(kBin + QStringLiteral("initdb")).isExecutable() ||
         !QFileInfo(QStringLiteral("/usr/bin/psql")).isExecutable()) {
         binariesMissing_ = true;
@@ -99,18 +99,34 @@ bool TeamTestServer::start() {
         problem_ = QStringLiteral("initdb failed: ") + output;
         return false;
     }
+    if (tls_ && !makeCertificates()) return false;
     // fsync off: the tests need no durability, and the machine is shared.
-    if (!runAsServerUser({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"),
-                          folder + QStringLiteral("/data"), QStringLiteral("-l"),
-                          folder + QStringLiteral("/log"), QStringLiteral("-o"),
-                          QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off").arg(folder),
-                          QStringLiteral("-w"), QStringLiteral("start")},
-                         &output)) {
-        QFile log(folder + QStringLiteral("/log"));
-        log.open(QIODevice::ReadOnly);
-        problem_ = QStringLiteral("the server did not start: ") + output +
-                   QString::fromUtf8(log.readAll());
-        return false;
+    // With TLS the server also listens on the loopback address, at a port
+    // picked at random (tried again when taken).
+    for (int attempt = 0;; ++attempt) {
+        QString options = QStringLiteral("-k %1 -c fsync=off -c listen_addresses='%2'")
+                              .arg(folder, tls_ ? QStringLiteral("127.0.0.1") : QString());
+        if (tls_) {
+            port_ = 20000 + QRandomGenerator::global()->bounded(40000);
+            options += QStringLiteral(
+                           " -p %1 -c ssl=on -c ssl_cert_file=%2/server.crt "
+                           "-c ssl_key_file=%2/server.key")
+                           .arg(port_)
+                           .arg(folder);
+        }
+        if (runAsServerUser({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"),
+                             folder + QStringLiteral("/data"), QStringLiteral("-l"),
+                             folder + QStringLiteral("/log"), QStringLiteral("-o"), options,
+                             QStringLiteral("-w"), QStringLiteral("start")},
+                            &output))
+            break;
+        if (!tls_ || attempt == 4) {
+            QFile log(folder + QStringLiteral("/log"));
+            log.open(QIODevice::ReadOnly);
+            problem_ = QStringLiteral("the server did not start: ") + output +
+                       QString::fromUtf8(log.readAll());
+            return false;
+        }
     }
     // Should this process die without its destructor, the server and its
     // folder go too.
@@ -129,6 +145,52 @@ bool TeamTestServer::start() {
     return true;
 }
 
+bool TeamTestServer::makeCertificates() {
+    // A certificate authority of the test's own and a server certificate
+    // it signed for kTlsHostName.
+    const QString folder = dir_->path();
+    QFile extensions(folder + QStringLiteral("/server.ext"));
+    if (!extensions.open(QIODevice::WriteOnly) ||
+        extensions.write(QByteArray("subjectAltName=DNS:") + kTlsHostName + '\n') < 0) {
+        problem_ = QStringLiteral("cannot write the certificate's extensions");
+        return false;
+    }
+    extensions.close();
+    const QString host = QString::fromLatin1(kTlsHostName);
+    const QList<QStringList> steps = {
+        QStringLiteral("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+                       "-keyout ca.key -out ca.crt -days 2")
+                .split(u' ') +
+            QStringList{QStringLiteral("-subj"), QStringLiteral("/CN=Corvane test authority")},
+        QStringLiteral("req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+                       "-keyout server.key -out server.csr")
+                .split(u' ') +
+            QStringList{QStringLiteral("-subj"), QStringLiteral("/CN=") + host},
+        QStringLiteral("x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial "
+                       "-out server.crt -days 2 -extfile server.ext")
+            .split(u' '),
+    };
+    for (const QStringList& arguments : steps) {
+        QProcess process;
+        process.setWorkingDirectory(folder);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("/usr/bin/openssl"), arguments);
+        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+            problem_ = QStringLiteral("openssl failed: ") + QString::fromUtf8(process.readAll());
+            return false;
+        }
+    }
+    // The server reads its key only when no one else may.
+    const QString key = folder + QStringLiteral("/server.key");
+    QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner);
+    if (runningAsRoot()) chownToNobody(key);
+    return true;
+}
+
+QString TeamTestServer::certificateAuthority() const {
+    return dir_->path() + QStringLiteral("/ca.crt");
+}
+
 TeamTestServer::~TeamTestServer() {
     if (running_)
         runAsServerUser({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"),
@@ -141,8 +203,9 @@ QString TeamTestServer::socketFolder() const { return dir_ ? dir_->path() : QStr
 
 team::TeamSettings TeamTestServer::settings(const QString& database, const QString& user) const {
     return team::TeamSettings::fromValues(
-        QStringLiteral("postgresql:///%1?host=%2")
-            .arg(database, QString::fromUtf8(QUrl::toPercentEncoding(socketFolder(), "/"))),
+        QStringLiteral("postgresql:///%1?host=%2&port=%3")
+            .arg(database, QString::fromUtf8(QUrl::toPercentEncoding(socketFolder(), "/")))
+            .arg(port_),
         user);
 }
 
@@ -153,12 +216,12 @@ PsqlRun TeamTestServer::psql(const QString& database, const QString& sql, const 
     environment.insert(QStringLiteral("PGPASSWORD"),
                        QString::fromUtf8(user.isEmpty() ? superuserPassword_ : password));
     process.setProcessEnvironment(environment);
-    process.start(
-        QStringLiteral("/usr/bin/psql"),
-        {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-q"),
-         QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
-         socketFolder(), QStringLiteral("-U"), user.isEmpty() ? kSuperuser : user,
-         QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
+    process.start(QStringLiteral("/usr/bin/psql"),
+                  {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"),
+                   QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                   QStringLiteral("-h"), socketFolder(), QStringLiteral("-p"),
+                   QString::number(port_), QStringLiteral("-U"), user.isEmpty() ? kSuperuser : user,
+                   QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
     if (!process.waitForFinished(120000)) return {-1, QString(), QStringLiteral("psql hung")};
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(process.readAllStandardError()).trimmed()};

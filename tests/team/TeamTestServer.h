@@ -36,7 +36,12 @@ struct PsqlRun {
 // process die first. Cheap new databases keep test cases apart.
 class TeamTestServer {
 public:
-    TeamTestServer();
+    // Socket: a Unix socket only. Tls: also the loopback address with TLS,
+    // the server's certificate made for kTlsHostName by a certificate
+    // authority of its own (certificateAuthority()).
+    enum class Transport { Socket, Tls };
+
+    explicit TeamTestServer(Transport transport = Transport::Socket);
     ~TeamTestServer();
     TeamTestServer(const TeamTestServer&) = delete;
     TeamTestServer& operator=(const TeamTestServer&) = delete;
@@ -48,6 +53,10 @@ public:
 
     // The folder holding the server's socket.
     QString socketFolder() const;
+    // The port (of the socket's name, and on the loopback address with TLS).
+    int port() const { return port_; }
+    // The root certificate that vouches for a Tls server.
+    QString certificateAuthority() const;
     // The [Team] settings for a user of a database on this server.
     team::TeamSettings settings(const QString& database, const QString& user) const;
 
@@ -60,6 +69,7 @@ public:
 private:
     bool runAsServerUser(const QStringList& command, QString* output = nullptr) const;
     bool start();
+    bool makeCertificates();
 
     std::unique_ptr<QTemporaryDir> dir_;
     QByteArray superuserPassword_;
@@ -67,7 +77,12 @@ private:
     bool binariesMissing_ = false;
     QString problem_;
     int databases_ = 0;
+    bool tls_ = false;
+    int port_ = 5432;
 };
+
+// The name in a Tls server's certificate.
+inline constexpr char kTlsHostName[] = "team.corvane.test";
 
 }  // namespace corvane::test
 

@@ -117,6 +117,54 @@ private slots:
                  qPrintable(noDatabase.message()));
     }
 
+    // A server on the network is reached with TLS, its certificate checked
+    // against the root certificate and the server's name.
+    void remoteServersNeedAVerifiedCertificate() {
+        TeamTestServer tls(TeamTestServer::Transport::Tls);
+        TEAM_SERVER_REQUIRED(&tls);
+        const TeamTestDatabase db = tls.createDatabase();
+        // The name resolves nowhere: hostaddr takes the connection to the
+        // loopback address, while the certificate is checked for the name.
+        const auto address = [&](const char* host) {
+            return QStringLiteral("postgresql://%1:%2/%3?hostaddr=127.0.0.1")
+                .arg(QLatin1String(host))
+                .arg(tls.port())
+                .arg(db.name);
+        };
+        QTemporaryDir iniFolder;
+        QVERIFY(QFile::copy(tls.certificateAuthority(), iniFolder.filePath("team-root.crt")));
+        {
+            const TeamSettings settings =
+                TeamSettings::fromValues(address(corvane::test::kTlsHostName), db.member,
+                                         QStringLiteral("team-root.crt"), iniFolder.path());
+            QVERIFY(!settings.isLocal());
+            TeamConnection c(settings, db.memberPassword);
+            QCOMPARE(c.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = "
+                                             "pg_backend_pid()")),
+                     QStringLiteral("t"));
+        }
+        struct Attempt {
+            const char* host;
+            QString rootCertificate;
+            const char* reason;
+        };
+        for (const Attempt& attempt :
+             {Attempt{corvane::test::kTlsHostName, QString(), "certificate verify failed"},
+              Attempt{"other.corvane.test", QStringLiteral("team-root.crt"),
+                      "does not match host name"}}) {
+            const TeamError error = failureOf([&] {
+                TeamConnection(TeamSettings::fromValues(address(attempt.host), db.member,
+                                                        attempt.rootCertificate, iniFolder.path()),
+                               db.memberPassword);
+            });
+            QCOMPARE(error.kind(), TeamError::Kind::Unreachable);
+            QVERIFY2(error.message().startsWith(QStringLiteral(
+                         "无法连接团队服务器：加密连接失败，服务器的证书无法验证")) &&
+                         error.message().contains(QLatin1String(attempt.reason)),
+                     qPrintable(error.message()));
+        }
+    }
+
     void valuesTravelAsParameters() {
         const TeamTestDatabase db = server_->createDatabase();
         TeamConnection c = connectAs(db);
