@@ -116,9 +116,11 @@ TeamSettings TeamSettings::fromValues(const QString& server, const QString& user
     s.local_ = allLocal(parsed.value("host"), parsed.value("hostaddr"));
 
     for (const auto& option : parsed.values) {
-        // The user comes from User=; TLS settings for a remote server are ours.
+        // The user comes from User=; how a remote server is reached is ours.
         if (option.first == "user" || option.first == "password") continue;
-        if (!s.local_ && (option.first == "sslmode" || option.first == "sslrootcert")) continue;
+        if (!s.local_ && (option.first == "sslmode" || option.first == "sslrootcert" ||
+                          option.first == "gssencmode" || option.first == "requiressl"))
+            continue;
         s.parameters_.append(option);
     }
 
@@ -136,6 +138,8 @@ TeamSettings TeamSettings::fromValues(const QString& server, const QString& user
         if (!QFileInfo(root).isReadable())
             refuse(QStringLiteral("找不到团队服务器的根证书文件：%1").arg(root));
         s.parameters_.append(qMakePair(QByteArray("sslmode"), QByteArray("verify-full")));
+        // A Kerberos-encrypted connection would skip TLS and its certificate.
+        s.parameters_.append(qMakePair(QByteArray("gssencmode"), QByteArray("disable")));
         s.parameters_.append(
             qMakePair(QByteArray("sslrootcert"), QByteArray(QFile::encodeName(root))));
     }

@@ -206,6 +206,7 @@ private slots:
         QCOMPARE(valueOf(parameters, "client_encoding"), QByteArray("UTF8"));
         QVERIFY(valueOf(parameters, "password").isNull());
         QCOMPARE(QString::fromUtf8(valueOf(parameters, "sslmode")), sslmode);
+        QCOMPARE(valueOf(parameters, "gssencmode") == "disable", !local);
         if (sslrootcert.startsWith(QStringLiteral("ini:")))
             sslrootcert = QDir(dir.path()).filePath(sslrootcert.mid(4));
         QCOMPARE(QString::fromUtf8(valueOf(parameters, "sslrootcert")), sslrootcert);
