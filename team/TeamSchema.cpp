@@ -36,6 +36,9 @@ const QString kForeignObjects = QStringLiteral(
 
 const QString kRoleExists = QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1");
 
+// The server's limit for a name, in bytes.
+constexpr int kMaxRoleNameBytes = 63;
+
 [[noreturn]] void refuse(const QString& message) {
     throw TeamError(TeamError::Kind::Schema, message);
 }
@@ -121,6 +124,12 @@ void TeamSchema::runSteps(int from) {
 }
 
 TeamSchema::Outcome TeamSchema::prepare() {
+    // The server would cut a longer group name short, and the two names
+    // would no longer tell the database.
+    if (administratorGroupOf(database_).toUtf8().size() > kMaxRoleNameBytes)
+        refuse(QStringLiteral("团队数据库的名称“%1”太长，请换一个短一些的名称"
+                              "（最多 48 个字节）。")
+                   .arg(database_));
     TeamTransaction transaction(connection_);
     connection_.exec(kLock);
     const bool schemaExists = !connection_.scalar(kSchemaOid).isNull();
