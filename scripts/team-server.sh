@@ -49,6 +49,8 @@ if [ $stop -eq 1 ]; then
 fi
 
 [ -e "$folder/data" ] && fail "$folder 中已有团队服务器；要重新开始请先停止它并换一个空文件夹。"
+# pg_ctl hands the folder to a shell inside single quotes.
+[[ "$folder" == *\'* ]] && fail "文件夹路径中不能有单引号：$folder"
 # The socket's path has to fit the system's limit (107 bytes).
 [ ${#folder} -le 90 ] || fail "文件夹路径太长（套接字路径最多约 90 个字符）：$folder"
 
@@ -96,7 +98,7 @@ if ! "${run[@]}" "$bin/initdb" -D "$folder/data" -U postgres --auth=scram-sha-25
 fi
 rm -f "$pwfile"
 "${run[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" \
-    -o "-k $folder -c listen_addresses=''" -w start >/dev/null ||
+    -o "-k '$folder' -c listen_addresses=''" -w start >/dev/null ||
     fail "服务器启动失败，详见 $folder/server.log"
 
 sql() {
