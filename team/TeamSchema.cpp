@@ -20,19 +20,24 @@ const QString kVersionTableOid = QStringLiteral(
     "c.relnamespace WHERE n.nspname = 'corvane' AND c.relname = 'schemaversion'");
 
 // Anything in the database that is not the server's own: other schemas,
-// and relations, functions or types in public.
+// and relations, functions or types in public. What an extension installed
+// (pg_trgm, say) is not someone's data.
 const QString kForeignObjects = QStringLiteral(
     "SELECT name FROM ("
-    " SELECT nspname AS name FROM pg_catalog.pg_namespace WHERE nspname NOT IN "
-    "  ('public', 'information_schema', 'corvane') AND nspname NOT LIKE 'pg\\_%'"
-    " UNION ALL SELECT 'public.' || c.relname FROM pg_catalog.pg_class c JOIN "
-    "  pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'"
-    " UNION ALL SELECT 'public.' || p.proname || '()' FROM pg_catalog.pg_proc p JOIN "
-    "  pg_catalog.pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public'"
-    " UNION ALL SELECT 'public.' || t.typname FROM pg_catalog.pg_type t JOIN "
-    "  pg_catalog.pg_namespace n ON n.oid = t.typnamespace WHERE n.nspname = 'public' AND "
-    "  t.typrelid = 0 AND t.typelem = 0"
-    ") AS found ORDER BY name LIMIT 6");
+    " SELECT n.oid, 'pg_namespace'::regclass AS catalog, nspname AS name FROM "
+    "  pg_catalog.pg_namespace n WHERE nspname NOT IN ('public', 'information_schema', "
+    "  'corvane') AND nspname NOT LIKE 'pg\\_%'"
+    " UNION ALL SELECT c.oid, 'pg_class'::regclass, 'public.' || c.relname FROM "
+    "  pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE "
+    "  n.nspname = 'public'"
+    " UNION ALL SELECT p.oid, 'pg_proc'::regclass, 'public.' || p.proname || '()' FROM "
+    "  pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace WHERE "
+    "  n.nspname = 'public'"
+    " UNION ALL SELECT t.oid, 'pg_type'::regclass, 'public.' || t.typname FROM "
+    "  pg_catalog.pg_type t JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace WHERE "
+    "  n.nspname = 'public' AND t.typrelid = 0 AND t.typelem = 0"
+    ") AS found WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = "
+    " found.catalog AND d.objid = found.oid AND d.deptype = 'e') ORDER BY name LIMIT 6");
 
 const QString kRoleExists = QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1");
 

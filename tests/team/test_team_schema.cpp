@@ -152,6 +152,13 @@ private slots:
         QVERIFY(!a.inTransaction());
     }
 
+    void extensionsAreNotOtherData() {
+        const TeamTestDatabase db = server_->createDatabase();
+        QCOMPARE(server_->psql(db.name, QStringLiteral("CREATE EXTENSION pg_trgm")).exitCode, 0);
+        TeamConnection a = administrator(db);
+        QCOMPARE(TeamSchema(a).prepare(), TeamSchema::Outcome::Created);
+    }
+
     void upgradesRunWholeOrNotAtAll() {
         const TeamTestDatabase db = server_->createDatabase();
         TeamConnection a = administrator(db);
