@@ -40,6 +40,8 @@ QString reasonFor(const QString& sqlState, const QString& text) {
         return QStringLiteral("服务器上没有这个数据库（%1）").arg(text);
     if (sqlState == QStringLiteral("28000"))
         return QStringLiteral("服务器不允许这个用户从这台电脑登录（%1）").arg(text);
+    if (sqlState == QStringLiteral("42501"))
+        return QStringLiteral("这个用户不是这个团队的成员，没有进入团队数据库的权限");
     if (sqlState == QStringLiteral("53300"))
         return QStringLiteral("服务器的连接数已满，请稍后再试");
     if (sqlState == QStringLiteral("57P03"))

@@ -112,8 +112,18 @@ private slots:
             QStringLiteral("序号,客户名称,联系人,联系方式,职位,客户渠道,类型,企业类别,行业类别,"
                            "编辑时间,级别,备注,行版本"));
         // Only the team may connect now.
-        QVERIFY(query(db, QStringLiteral("SELECT has_database_privilege('public', "
-                                         "current_database(), 'CONNECT')")) == u'f');
+        const QString outsider = db.name + QStringLiteral("_outsider");
+        QCOMPARE(server_
+                     ->psql(QStringLiteral("postgres"),
+                            QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'outside'").arg(outsider))
+                     .exitCode,
+                 0);
+        const TeamError shutOut =
+            failureOf([&] { TeamConnection(server_->settings(db.name, outsider), "outside"); });
+        QCOMPARE(shutOut.kind(), TeamError::Kind::Unreachable);
+        QCOMPARE(shutOut.message(),
+                 QStringLiteral(
+                     "无法连接团队服务器：这个用户不是这个团队的成员，没有进入团队数据库的权限"));
 
         // Running again, as anyone, changes nothing.
         const QString made = catalog(db);
@@ -121,6 +131,33 @@ private slots:
         TeamConnection m = member(db);
         QCOMPARE(TeamSchema(m).prepare(), TeamSchema::Outcome::UpToDate);
         QCOMPARE(catalog(db), made);
+    }
+
+    // A server set up by hand: only a database and its owner, who may
+    // create roles. The first log-in makes the groups too.
+    void aBareServerGetsTheGroupsToo() {
+        const QString name = QStringLiteral("bare");
+        const QString founder = QStringLiteral("bare_founder");
+        for (const QString& statement :
+             {QStringLiteral("CREATE ROLE bare_founder LOGIN CREATEROLE PASSWORD 'founder-pass'"),
+              QStringLiteral("CREATE DATABASE bare OWNER bare_founder")})
+            QCOMPARE(server_->psql(QStringLiteral("postgres"), statement).exitCode, 0);
+        TeamConnection a(server_->settings(name, founder), "founder-pass");
+        QVERIFY(TeamSchema(a).isAdministrator());
+        QCOMPARE(TeamSchema(a).prepare(), TeamSchema::Outcome::Created);
+        QCOMPARE(server_
+                     ->psql(name, QStringLiteral("SELECT pg_has_role('bare_founder', "
+                                                 "'bare_administrators', 'MEMBER') AND "
+                                                 "pg_has_role('bare_administrators', "
+                                                 "'bare_members', 'MEMBER')"))
+                     .output,
+                 QStringLiteral("t"));
+
+        TeamColleagues(a).add(QStringLiteral("bare_sales"), "sales-pass", false);
+        TeamConnection m(server_->settings(name, QStringLiteral("bare_sales")), "sales-pass");
+        insertCustomer(m, QStringLiteral("盛世小卖部"));
+        QCOMPARE(failureOf([&] { m.exec(QStringLiteral("DELETE FROM corvane.MyTable")); }).kind(),
+                 TeamError::Kind::PermissionDenied);
     }
 
     void otherDataIsRefusedAndLeftAlone_data() {
