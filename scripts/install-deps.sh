@@ -12,7 +12,7 @@ packages=(
     xvfb xauth xdotool python3-xlrd python3-xlsxwriter python3-xlwt python3-openpyxl
     dbus-daemon at-spi2-core python3-gi
     desktop-file-utils appstream
-    postgresql-15 postgresql-contrib libpq-dev
+    postgresql-15 postgresql-contrib libpq-dev ca-certificates openssl
 )
 
 missing=()
