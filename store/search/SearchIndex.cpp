@@ -142,7 +142,8 @@ QByteArray wordClause(const WordPlan& plan, bool exactOnly) {
     return clause.isEmpty() ? clause : "( " + clause + " )";
 }
 
-// Words per full-text query: the engine limits the depth of a query's tree.
+// Words per full-text query: keeps each query's tree shallow, which builds of
+// the engine with a smaller depth limit than ours also accept.
 constexpr size_t kClausesPerQuery = 8;
 
 // The records found by every clause. The clauses go to the engine together,
