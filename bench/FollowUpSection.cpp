@@ -30,6 +30,7 @@
 #include "Measure.h"
 #include "PaintedGrid.h"
 #include "Query.h"
+#include "RecycleBin.h"
 #include "StoreTransaction.h"
 
 namespace corvane::bench {
@@ -83,6 +84,9 @@ void writeEntries(Connection& c, qint64 customers, const QDate& today) {
 void runFollowUpSection(BenchContext& c) {
     Connection& connection = c.connection;
     const QDate today = QDate::currentDate();
+    // As every file of the program has it: 删除数据库所有信息 below moves the
+    // customers into the bin (also when this section runs alone).
+    recyclebin::ensureTable(connection);
     std::fprintf(stderr, "    writing %lld follow-ups...\n",
                  static_cast<long long>(c.records * kEntriesPerCustomer));
     const double written = secondsOf([&] { writeEntries(connection, c.records, today); });

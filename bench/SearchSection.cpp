@@ -1,7 +1,8 @@
 // The filter box and the column sort against R, on a file of their own with
 // the same records (so the index's size is measured against MyTable alone):
-// building the index from nothing, its size, three filters as the user types
-// them into an open all-records list, the 客户名称 sort, and 添加 and 编辑
+// building the index from nothing, its size, filters of one, two and three
+// words as the user types them into an open all-records list (the grid's
+// typing pause comes on top of each), the 客户名称 sort, and 添加 and 编辑
 // with the index kept against the same changes without it.
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include "Connection.h"
 #include "CustomerChanges.h"
 #include "CustomerData.h"
+#include "CustomerFilter.h"
 #include "CustomerList.h"
 #include "CustomerView.h"
 #include "Measure.h"
@@ -106,6 +108,11 @@ void runSearchSection(BenchContext& context) {
 
     Query query(QStringLiteral("FDQuery1"), &c);
     openCustomerList(query, customerlist::kAllRecords);
+    // The window reads the listing's keys in slices from the event loop long
+    // before anyone has typed a filter.
+    query.completeKeys();
+    add(QStringLiteral("the grid's typing pause before a filter applies (not in the figures)"),
+        QStringLiteral("%1 ms").arg(CustomerFilter::kPauseMs));
     const struct {
         QString row;
         CustomerViewSpec viewSettings;
@@ -117,6 +124,13 @@ void runSearchSection(BenchContext& context) {
         {QStringLiteral("filter \"gzt\" (3 pinyin initials)"), {QStringLiteral("gzt"), {}, false}},
         {QStringLiteral("filter \"有限公司\" (a common text)"),
          {QStringLiteral("有限公司"), {}, false}},
+        {QStringLiteral("filter \"贸易\" (the common industry word)"),
+         {QStringLiteral("贸易"), {}, false}},
+        {QStringLiteral("filter \"北京\" (a city)"), {QStringLiteral("北京"), {}, false}},
+        {QStringLiteral("filter \"贸易 北京\" (two words)"),
+         {QStringLiteral("贸易 北京"), {}, false}},
+        {QStringLiteral("filter \"北京 贸易 有限公司\" (three words)"),
+         {QStringLiteral("北京 贸易 有限公司"), {}, false}},
         {QStringLiteral("sort all records by 客户名称 (pinyin order)"),
          {QString(), QStringLiteral("客户名称"), false}},
     };

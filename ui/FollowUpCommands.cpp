@@ -32,6 +32,8 @@ void FollowUpCommands::openFollowUps() {
 }
 
 void FollowUpCommands::listDueToday() {
+    // Most overdue first, as every listing command shows its own order.
+    grid_.resetSort();
     grid_.showListing(followups::kDueListing, followups::dueValues(QDate::currentDate()),
                       QStringLiteral("今日待跟进"));
 }

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include "FollowUps.h"
+
 namespace corvane {
 
 namespace {
@@ -83,6 +85,15 @@ bool isUnsafeWord(const Token& t) {
 }  // namespace
 
 KeyListing KeyListing::plan(const QString& sql) {
+    // 今日待跟进: its customers' keys in date order, read from the due table's
+    // index alone, rather than a record read for each row of the join.
+    if (sql == followups::kDueListing) {
+        KeyListing due;
+        due.byKeys = true;
+        due.keySql = followups::kDueKeys;
+        due.order = Order::Listed;
+        return due;
+    }
     KeyListing plain;
     QList<Token> t;
     if (!tokenize(sql, t)) return plain;

@@ -8,9 +8,12 @@ namespace corvane {
 // statements all read "SELECT * FROM MyTable [WHERE ...] [ORDER BY 序号 ...]":
 // for those, "SELECT 序号 FROM MyTable [WHERE ...]" gives the same records far
 // cheaper (the engine may answer it from a small index), and we put the keys in
-// the statement's order ourselves. Any other statement is run as given.
+// the statement's order ourselves. A listing in an order of its own (今日待跟进)
+// comes with a statement that lists its keys in that order. Any other statement
+// is run as given.
 struct KeyListing {
-    enum class Order { Ascending, Descending };
+    // Listed: the key statement's own order; its keys are read whole at once.
+    enum class Order { Ascending, Descending, Listed };
 
     bool byKeys = false;  // false: run the statement as given
     QString keySql;       // the statement that lists the keys, same parameter markers
@@ -19,10 +22,10 @@ struct KeyListing {
 
     static KeyListing plan(const QString& sql);
 
-    // Statements over the same records, each taking the statement's values
-    // at its own markers first, then the named markers below. Keys come in
-    // the listing's order, so none of them needs a sort when an index serves
-    // that order (the key column's own index, or 类型's for the statuses).
+    // Statements over the same records of a listing ordered by key, each taking the statement's
+    // values at its own markers first, then the named markers below. Keys come in the listing's
+    // order, so none of them needs a sort when an index serves that order (the key column's own
+    // index, or 类型's for the statuses).
 
     // The number of records.
     QString countSql() const;

@@ -64,15 +64,33 @@ struct Query::Rows {
         return complete || (!keys.empty() && !precedes(keys.back(), key));
     }
 
-    // Where `key` is or would go among the keys read.
+    bool listedOrder() const { return plan.order == KeyListing::Order::Listed; }
+
+    // Where `key` is or would go among the keys read (a listing ordered by
+    // key).
     std::vector<qint64>::iterator place(qint64 key) {
         return std::lower_bound(keys.begin(), keys.end(), key,
                                 [this](qint64 a, qint64 b) { return precedes(a, b); });
     }
 
+    // Where `key` is among the keys read, or their end.
+    std::vector<qint64>::const_iterator find(qint64 key) {
+        if (listedOrder()) return std::find(keys.cbegin(), keys.cend(), key);
+        const auto it = place(key);
+        return it != keys.end() && *it == key ? it : keys.cend();
+    }
+
     // Reads up to `limit` more keys (all with a negative limit).
     void fetch(Connection& connection, qint64 limit) {
         if (complete) return;
+        if (listedOrder()) {
+            // In an order of its own: read whole, in that order.
+            Statement statement(connection, plan.keySql);
+            statement.bindTexts(values);
+            while (statement.step()) keys.push_back(statement.int64(0));
+            complete = true;
+            return;
+        }
         Statement statement(connection, keys.empty() ? plan.headSql() : plan.afterSql());
         statement.bindTexts(values);
         bindNamed(statement, KeyListing::kLimit, limit);
@@ -106,8 +124,8 @@ struct Query::Rows {
             return -1;
         }
         while (!covers(key)) fetch(connection, sliceKeys);
-        const auto it = place(key);
-        return it != keys.end() && *it == key ? static_cast<int>(it - keys.begin()) : -1;
+        const auto it = find(key);
+        return it != keys.cend() ? static_cast<int>(it - keys.cbegin()) : -1;
     }
 };
 
@@ -471,7 +489,9 @@ void Query::refresh() {
 Query::ChangeNote Query::noteChange(Change change, const QString& keyText) {
     ChangeNote note;
     note.change = change;
-    if (!d->open || !d->rows.byKeys || d->stale || !d->inSync(d->rows)) return note;
+    // A listing in an order of its own is run again after a change.
+    if (!d->open || !d->rows.byKeys || d->rows.listedOrder() || d->stale || !d->inSync(d->rows))
+        return note;
     // The keys up to the current row are read before the file changes.
     d->keyAt(d->recNo);
     if (change != Change::Insert) {
@@ -533,10 +553,7 @@ const std::vector<qint64>& Query::Listing::keys() const {
 int Query::Listing::count() const { return rows_->count(); }
 
 bool Query::Listing::contains(qint64 key) const {
-    if (rows_->covers(key)) {
-        const auto it = rows_->place(key);
-        return it != rows_->keys.end() && *it == key;
-    }
+    if (rows_->covers(key)) return rows_->find(key) != rows_->keys.cend();
     return rows_->isMember(*query_->d->connection, key);
 }
 

@@ -69,6 +69,9 @@ const QString kFillDueTable =
 const QString kDueListing = QStringLiteral("SELECT MyTable.* ") + kDueEntries +
                             QStringLiteral(" ORDER BY d.下次跟进, d.序号");
 
+const QString kDueKeys = QStringLiteral(
+    "SELECT 客户序号 FROM MyTable_FollowUpDue WHERE 下次跟进 <= ? ORDER BY 下次跟进, 序号");
+
 QStringList ways() {
     return {QStringLiteral("电话"), QStringLiteral("微信"), QStringLiteral("拜访"),
             QStringLiteral("邮件"), QStringLiteral("其他")};

@@ -84,6 +84,10 @@ bool remove(Connection& connection, qint64 entryKey);
 // (every column of MyTable), for the window's grid.
 extern const QString kDueListing;
 QStringList dueValues(const QDate& today);
+// The keys of kDueListing's customers, in its order, with the same marker.
+// The due table holds existing customers only: its index alone answers, and
+// the grid reads the records on screen by key.
+extern const QString kDueKeys;
 
 // How many customers kDueListing lists for `today`.
 qint64 dueCount(Connection& connection, const QDate& today);

@@ -128,6 +128,42 @@ Keys fullTextKeys(Connection& c, const QByteArray& match) {
     return keys;
 }
 
+// One word as a clause of a full-text query: found by any of its
+// alternatives (or only by the exact ones). Spaced parentheses group it
+// whichever query syntax the engine was built with: the standard one (where
+// OR binds tighter than the implied AND) takes them for nothing.
+QByteArray wordClause(const WordPlan& plan, bool exactOnly) {
+    QByteArray clause;
+    for (const auto& alternative : plan.alternatives) {
+        if (exactOnly && !alternative.exact) continue;
+        if (!clause.isEmpty()) clause += " OR ";
+        clause += alternative.match;
+    }
+    return clause.isEmpty() ? clause : "( " + clause + " )";
+}
+
+// Words per full-text query: keeps each query's tree shallow, which builds of
+// the engine with a smaller depth limit than ours also accept.
+constexpr size_t kClausesPerQuery = 8;
+
+// The records found by every clause. The clauses go to the engine together,
+// which walks their lists side by side: a common word costs a pass over its
+// list there, not a row handed out for each of its records.
+Keys keysOfAll(Connection& c, const std::vector<QByteArray>& clauses) {
+    std::optional<Keys> result;
+    for (size_t first = 0; first < clauses.size(); first += kClausesPerQuery) {
+        QByteArray match;
+        for (size_t i = first; i < std::min(clauses.size(), first + kClausesPerQuery); ++i) {
+            if (!match.isEmpty()) match += ' ';
+            match += clauses[i];
+        }
+        Keys found = fullTextKeys(c, match);
+        result = result ? intersect(*result, found) : std::move(found);
+        if (result->empty()) break;
+    }
+    return result.value_or(Keys());
+}
+
 QString recordColumns() { return searchedColumns().join(u','); }
 
 // Reads the records of the candidates once each and keeps those whose texts
@@ -159,27 +195,40 @@ private:
     QHash<qint64, std::optional<RecordTexts>> cache_;
 };
 
+bool allExact(const WordPlan& plan) {
+    return std::all_of(plan.alternatives.begin(), plan.alternatives.end(),
+                       [](const auto& alternative) { return alternative.exact; });
+}
+
+// The records that some alternative of every word finds; a word with inexact
+// alternatives then keeps those that an exact one finds too, or whose texts
+// hold it.
 Keys matchingByIndex(Connection& c, const std::vector<WordPlan>& plans) {
-    std::optional<Keys> result;
+    std::vector<QByteArray> clauses;
+    for (const WordPlan& plan : plans) clauses.push_back(wordClause(plan, false));
+    Keys result = keysOfAll(c, clauses);
     RecordReader reader(c);
-    for (const WordPlan& plan : plans) {
+    for (size_t w = 0; w < plans.size() && !result.empty(); ++w) {
+        const WordPlan& plan = plans[w];
+        if (allExact(plan)) continue;
         Keys exact;
-        Keys inexact;
-        for (const auto& alternative : plan.alternatives) {
-            Keys found = fullTextKeys(c, alternative.match);
-            if (result) found = intersect(*result, found);
-            Keys& into = alternative.exact ? exact : inexact;
-            into = unite(into, found);
+        if (const QByteArray exactClause = wordClause(plan, true); !exactClause.isEmpty()) {
+            std::vector<QByteArray> narrowed = clauses;
+            narrowed[w] = exactClause;
+            exact = keysOfAll(c, narrowed);
         }
-        Keys checked;
-        for (const qint64 key : subtract(inexact, exact)) {
+        Keys kept;
+        for (const qint64 key : result) {
+            if (std::binary_search(exact.begin(), exact.end(), key)) {
+                kept.push_back(key);
+                continue;
+            }
             const RecordTexts* record = reader.find(key);
-            if (record && matchesWord(*record, plan.word)) checked.push_back(key);
+            if (record && matchesWord(*record, plan.word)) kept.push_back(key);
         }
-        result = unite(exact, checked);
-        if (result->empty()) break;
+        result = std::move(kept);
     }
-    return result.value_or(Keys());
+    return result;
 }
 
 // Without an index: every record is read and checked.

@@ -5,12 +5,15 @@
 // follow-ups leaving with the customers they belong to.
 #include <QAbstractItemView>
 #include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
 #include "AdminPassword.h"
+#include "CustomerFilter.h"
 #include "Database.h"
 #include "FollowUpDialog.h"
 #include "FollowUps.h"
@@ -341,6 +344,22 @@ private slots:
         QCOMPARE(w.shownNames(), QStringList({"早已过期", "今天到期"}));
         QCOMPARE(w.form->panelText(0), QStringLiteral("共2"));
         QCOMPARE(w.form->panelText(1), QStringLiteral("今日待跟进"));
+
+        // The filter box and a column's title narrow and sort this list too.
+        QLineEdit* box = w.form->control<QLineEdit>(QStringLiteral("FilterBox"));
+        test::commitText(box, QStringLiteral("到期"));
+        w.form->customerFilter()->applyNow();
+        QCOMPARE(w.shownNames(), QStringList{"今天到期"});
+        QCOMPARE(w.form->panelText(0), QStringLiteral("共1"));
+        box->clear();
+        QCOMPARE(w.shownNames(), QStringList({"早已过期", "今天到期"}));
+        QHeaderView* header = w.form->control<QTableView>("DBGrid1")->horizontalHeader();
+        const int name = 1;  // 客户名称
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(name) + 5, header->height() / 2));
+        QCOMPARE(w.shownNames(), QStringList({"今天到期", "早已过期"}));  // jin before zao
+        w.form->control<QAction>("DueToday")->trigger();
+        QCOMPARE(w.shownNames(), QStringList({"早已过期", "今天到期"}));
 
         // A row of this list opens its own customer's follow-ups.
         w.clickCell(1, 1);

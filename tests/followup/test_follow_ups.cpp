@@ -34,6 +34,21 @@ struct Store {
         return connection.lastInsertRowId();
     }
 
+    // The names 今日待跟进 lists, as the grid reads them through the customer
+    // list.
+    QStringList dueNames() {
+        Query list(QStringLiteral("FDQuery1"), &connection);
+        list.setSQL(followups::kDueListing, followups::dueValues(kToday));
+        list.open();
+        QStringList listed;
+        for (int row = 0; row < list.recordCount(); ++row) {
+            list.setRecNo(row);
+            listed << list.fieldText(QStringLiteral("客户名称"));
+        }
+        if (list.fieldCount() != 12) listed << QStringLiteral("<not every column>");
+        return listed;
+    }
+
     QStringList column(const QString& sql) {
         QStringList texts;
         Statement s(connection, sql);
@@ -137,6 +152,10 @@ private slots:
         QTest::newRow("several customers")
             << QStringList{"甲:0", "乙:-2", "丙:3", "丁:", "戊:-9", "戊:-1", "乙:-4"}
             << QStringList{"乙", "戊", "甲"};
+        QTest::newRow("same day: by the order written")
+            << QStringList{"丙:0", "甲:0", "乙:-1", "丁:-1"} << QStringList{"乙", "丁", "丙", "甲"};
+        QTest::newRow("same day, planned again later")
+            << QStringList{"甲:0", "乙:0", "甲:0"} << QStringList{"乙", "甲"};
         QTest::newRow("none") << QStringList{} << QStringList{};
     }
     void dueList() {
@@ -153,18 +172,40 @@ private slots:
                            days.isEmpty() ? QDate() : kToday.addDays(days.toInt()));
         }
 
-        // As the grid lists them: through the customer list.
-        Query list(QStringLiteral("FDQuery1"), &store.connection);
+        QCOMPARE(store.dueNames(), due);
+        QCOMPARE(followups::dueCount(store.connection, kToday), due.size());
+    }
+
+    // While the list is shown, a customer on it is deleted and another one
+    // becomes due: the list after each change is the list read afresh, and
+    // the current customer stays current.
+    void shownListFollowsChanges() {
+        Store store;
+        Connection& c = store.connection;
+        const qint64 a = store.addCustomer(QStringLiteral("甲"));
+        const qint64 b = store.addCustomer(QStringLiteral("乙"));
+        const qint64 d = store.addCustomer(QStringLiteral("丙"));
+        followups::add(c, a, QStringLiteral("电话"), QStringLiteral("x"), kToday.addDays(-2));
+        followups::add(c, b, QStringLiteral("电话"), QStringLiteral("x"), kToday.addDays(-1));
+        Query list(QStringLiteral("FDQuery1"), &c);
         list.setSQL(followups::kDueListing, followups::dueValues(kToday));
         list.open();
+        list.setRecNo(1);
+        QCOMPARE(list.fieldText(QStringLiteral("客户名称")), QStringLiteral("乙"));
+
+        Query::ChangeNote note = list.noteChange(Query::Change::Delete, QString::number(a));
+        c.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号=") + QString::number(a));
+        list.applyChange(note);
+        followups::add(c, d, QStringLiteral("电话"), QStringLiteral("x"), kToday.addDays(-5));
+        note = list.noteChange(Query::Change::Update, QString::number(d));
+        c.execSQL(QStringLiteral("UPDATE MyTable SET 备注 = '已联系' WHERE 序号 = ?"),
+                  {QString::number(d)});
+        list.applyChange(note);
+
         QStringList listed;
-        for (int row = 0; row < list.recordCount(); ++row) {
-            list.setRecNo(row);
-            listed << list.fieldText(QStringLiteral("客户名称"));
-        }
-        QCOMPARE(listed, due);
-        QCOMPARE(list.fieldCount(), 12);  // every column of the customer table
-        QCOMPARE(followups::dueCount(store.connection, kToday), due.size());
+        for (int row = 0; row < list.recordCount(); ++row) listed << list.text(row, 1);
+        QCOMPARE(listed, (QStringList{"丙", "乙"}));
+        QCOMPARE(list.fieldText(QStringLiteral("客户名称")), QStringLiteral("乙"));
     }
 
     // The due table follows every change of the entries, whoever makes it, and
@@ -221,11 +262,13 @@ private slots:
             followups::add(c, customer, QStringLiteral("电话"), QStringLiteral("x"), kToday);
         c.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号=") + QString::number(gone));
         QCOMPARE(followups::dueCount(c, kToday), 2);
+        QCOMPARE(store.dueNames(), (QStringList{"还在", "后删"}));
 
         c.execSQL(QStringLiteral("DROP TRIGGER MyTable_FollowUp_due_customer_gone"));
         c.execSQL(QStringLiteral("DELETE FROM MyTable WHERE 序号=") + QString::number(later));
         followups::ensureTable(c);
         QCOMPARE(followups::dueCount(c, kToday), 1);
+        QCOMPARE(store.dueNames(), QStringList{"还在"});
     }
 
     // Dates as owners type them; texts that are no date are refused rather

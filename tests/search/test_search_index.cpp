@@ -113,6 +113,53 @@ private slots:
         verifyAgrees(t.connection);
     }
 
+    // Filters of several words, on records added, edited and deleted after
+    // the index was made: the same customers while those changes are noted,
+    // once the index has taken them in, and by reading every record.
+    void severalWordsAfterChanges_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("expected");
+        const QString a = QStringLiteral("北京新锐贸易有限公司");
+        const QString b = QStringLiteral("北京天成贸易有限公司");      // renamed after
+        const QString c = QStringLiteral("广州天河明珠贸易有限公司");  // 北京 in its remark after
+        const QString f = QStringLiteral("北京恒达贸易经营部");        // added after
+        QTest::newRow("two Chinese words") << "贸易 北京" << QStringList{a, b, c, f};
+        QTest::newRow("three words, one in many records")
+            << "北京 贸易 有限公司" << QStringList{a, b, c};
+        QTest::newRow("pinyin initials and Chinese") << "bj 贸易" << QStringList{a, b, f};
+        QTest::newRow("syllables") << "beijing maoyi" << QStringList{a, b, f};
+        QTest::newRow("digits and a person's initials") << "5678 zs" << QStringList{a};
+        QTest::newRow("a word matching nothing") << "贸易 不存在" << QStringList();
+        QTest::newRow("one-character words") << "京 贸 司" << QStringList{a, b, c};
+        QTest::newRow("a word and one character") << "北京 贸" << QStringList{a, b, c, f};
+        QTest::newRow("long pinyin, checked, and digits")
+            << "beijingxinruimaoyi 5678" << QStringList{a};
+        QTest::newRow("ten words")
+            << "北京 新锐 贸易 有限 公司 张三 138 1234 5678 bjxr" << QStringList{a};
+        QTest::newRow("the deleted record's words") << "总公司 北京" << QStringList();
+    }
+    void severalWordsAfterChanges() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, expected);
+        CustomerTable t;
+        t.insert(customer("北京新锐贸易有限公司", "张三", "13812345678"));
+        t.insert(customer("北京天成电子有限公司", "李四", "010-65675678"));
+        t.insert(customer("广州天河明珠贸易有限公司", "王五", "020-87654321"));
+        t.insert(customer("上海贸易商行", "张伟", "021-5678"));
+        t.insert(customer("北京贸易总公司", "张三", "5678"));
+        QVERIFY(search::buildIndex(t.connection));
+        t.insert(customer("北京恒达贸易经营部", "赵六", "0105678"));
+        t.connection.execSQL("UPDATE MyTable SET 客户名称 = '北京天成贸易有限公司' WHERE 序号 = 2");
+        t.connection.execSQL("UPDATE MyTable SET 备注 = '北京分部' WHERE 序号 = 3");
+        t.remove(5);
+
+        QCOMPARE(filtered(t.connection, filter), expected);
+        QCOMPARE(namesOf(t.connection, search::matchingKeysByReading(t.connection, filter)),
+                 expected);
+        QCOMPARE(search::catchUp(t.connection), search::IndexState::Current);
+        QCOMPARE(filtered(t.connection, filter), expected);
+    }
+
     void keptByChangesInOneTransaction() {
         // As an import adds many records at once, and a rollback takes the
         // index back with the table.
