@@ -11,7 +11,9 @@
 #include <memory>
 
 #include "CustomerDeletion.h"
+#include "CustomerImport.h"
 #include "CustomerTable.h"
+#include "ImportPlan.h"
 #include "Maintenance.h"
 #include "RecycleBin.h"
 #include "SchemaUpdate.h"
@@ -109,6 +111,29 @@ void verifySorted(Connection& c) {
     }
 }
 
+// Rows of a sheet already read, as the import takes them.
+class ListedRecords : public CustomerRecordSource {
+public:
+    explicit ListedRecords(QList<QStringList> rows) : rows_(std::move(rows)) {}
+    bool next(QStringList& record) override {
+        if (next_ >= rows_.size()) return false;
+        record = rows_[next_++];
+        return true;
+    }
+    int percentRead() const override { return rows_.isEmpty() ? 100 : 100 * next_ / rows_.size(); }
+
+private:
+    QList<QStringList> rows_;
+    qsizetype next_ = 0;
+};
+
+QStringList importRow(const QString& name, const QString& linkman) {
+    QStringList row(importfield::kCount);
+    row[importfield::kName] = name;
+    row[importfield::kLinkman] = linkman;
+    return row;
+}
+
 struct Fixture {
     Fixture() {
         for (const auto& [name, linkman] : kNames) {
@@ -155,8 +180,8 @@ private slots:
                  expectedOrder(f.c(), "联系人", true));
     }
 
-    // Adding, editing, deleting into the bin, restoring from it, deleting
-    // everything and importing anew after the keys were made and an order was
+    // Adding, editing, deleting into the bin, restoring from it, importing,
+    // deleting everything and adding anew after the keys were made and an order was
     // read: the next sort is still exactly the collation's.
     void changesByTheProgramAreFollowed() {
         Fixture f;
@@ -181,6 +206,15 @@ private slots:
         const recyclebin::RestoreResult restored =
             recyclebin::restore(f.c(), recyclebin::keysNewestFirst(f.c()));
         QCOMPARE(restored.restored, 2);
+        verifySorted(f.c());
+
+        // An import adding two records and renaming one.
+        ListedRecords rows(
+            {importRow("厦门行货", "单田芳"), importRow("", "曾小贤"), importRow("朝阳商店", "")});
+        ImportPlan plan;
+        plan.fates = {rowfate::kNew, rowfate::kNew, key - 1};
+        importCustomers(f.c(), rows, plan, DuplicateChoice::Update, QDateTime::currentDateTime(),
+                        {});
         verifySorted(f.c());
 
         deleteAllCustomers(f.c().handle());
