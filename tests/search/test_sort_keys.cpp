@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "Backup.h"
 #include "CustomerDeletion.h"
 #include "CustomerImport.h"
 #include "CustomerTable.h"
@@ -265,6 +266,27 @@ private slots:
         QCOMPARE(sortKeysByColumn(f.c(), allKeys(f.c()), "客户名称", false),
                  expectedOrder(f.c(), "客户名称", false));
         QVERIFY(sortkeys::bringUpToDate(f.c()));
+        verifySorted(f.c());
+    }
+
+    // A backup restored over a file changed since: the sorts are the
+    // backup's records', in the collation's order.
+    void restoredBackupSortsRight() {
+        Fixture f;
+        QVERIFY(sortkeys::bringUpToDate(f.c()));
+        verifySorted(f.c());
+        f.c().close();
+        const QString backupFile = f.table.dir.path() + QStringLiteral("/备份.sdb");
+        backup::writeBackup(f.table.dir.databaseFile(), kKey, backupFile, QStringLiteral("备份"));
+        f.c().execSQL(
+            QStringLiteral("UPDATE MyTable SET 客户名称 = '阿' || 客户名称, 联系人 = ''"));
+        verifySorted(f.c());
+        f.c().close();
+        backup::restoreBackup(backupFile, QStringLiteral("备份").toUtf8(),
+                              f.table.dir.databaseFile(), kKey);
+        schema::bringUpToDate(f.c());
+        QCOMPARE(f.c().execSQLScalar("SELECT count(*) FROM MyTable WHERE 客户名称 LIKE '阿%'"),
+                 std::optional<QString>("0"));
         verifySorted(f.c());
     }
 
