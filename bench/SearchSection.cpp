@@ -141,6 +141,7 @@ void runSearchSection(BenchContext& context) {
             formatAgainst(median(times), raw));
     }
     sortkeys::ensureTables(c);
+    const qint64 beforeKeys = usedBytes(c);
     int keyReports = 0;
     const double keys = secondsOf([&] {
         sortkeys::bringUpToDate(c, [&](qint64, qint64) {
@@ -150,6 +151,7 @@ void runSearchSection(BenchContext& context) {
     });
     add(QStringLiteral("making the sort keys from nothing (progress reports)"),
         formatAgainst(keys, raw) + QStringLiteral(" (%1)").arg(keyReports));
+    add(QStringLiteral("size of the sort keys with their indexes"), mib(usedBytes(c) - beforeKeys));
     for (const QString& column : {QStringLiteral("客户名称"), QStringLiteral("联系人")}) {
         std::vector<double> floors, firsts, laters;
         int shown = 0;
