@@ -2,7 +2,8 @@
 // the same records (so the index's size is measured against MyTable alone):
 // building the index from nothing, its size, filters of one, two and three
 // words as the user types them into an open all-records list (the grid's
-// typing pause comes on top of each), the 客户名称 sort, and 添加 and 编辑
+// typing pause comes on top of each), the 客户名称 and 联系人 sorts, and 添加
+// and 编辑
 // with the index kept against the same changes without it.
 #include <QDir>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "Query.h"
 #include "Schema.h"
 #include "SearchIndex.h"
+#include "SortKeyTable.h"
 
 namespace corvane::bench {
 
@@ -131,8 +133,6 @@ void runSearchSection(BenchContext& context) {
          {QStringLiteral("贸易 北京"), {}, false}},
         {QStringLiteral("filter \"北京 贸易 有限公司\" (three words)"),
          {QStringLiteral("北京 贸易 有限公司"), {}, false}},
-        {QStringLiteral("sort all records by 客户名称 (pinyin order)"),
-         {QString(), QStringLiteral("客户名称"), false}},
     };
     for (const auto& view : views) {
         std::vector<double> times;
@@ -141,6 +141,51 @@ void runSearchSection(BenchContext& context) {
             times.push_back(showView(query, c, view.viewSettings, shown));
         add(view.row + QStringLiteral(": count + first 50 rows"),
             formatAgainst(median(times), raw) + QStringLiteral(", %1 records").arg(shown));
+    }
+
+    // Sorting by reading and collating every name (a file without kept keys)
+    // and by the kept collation keys: made once for a file that has none,
+    // then a first click reads the whole order from the keys' index (forced
+    // here by marking the keys changed), and later clicks walk it.
+    for (const QString& column : {QStringLiteral("客户名称"), QStringLiteral("联系人")}) {
+        std::vector<double> times;
+        int shown = 0;
+        for (int run = 0; run < context.runs; ++run)
+            times.push_back(showView(query, c, {QString(), column, false}, shown));
+        add(QStringLiteral("sort all records by %1 reading and collating the names").arg(column),
+            formatAgainst(median(times), raw));
+    }
+    sortkeys::ensureTables(c);
+    const qint64 beforeKeys = usedBytes(c);
+    int keyReports = 0;
+    const double keys = secondsOf([&] {
+        sortkeys::bringUpToDate(c, [&](qint64, qint64) {
+            ++keyReports;
+            return true;
+        });
+    });
+    add(QStringLiteral("making the sort keys from nothing (progress reports)"),
+        formatAgainst(keys, raw) + QStringLiteral(" (%1)").arg(keyReports));
+    add(QStringLiteral("size of the sort keys with their indexes"), mib(usedBytes(c) - beforeKeys));
+    for (const QString& column : {QStringLiteral("客户名称"), QStringLiteral("联系人")}) {
+        std::vector<double> floors, firsts, laters;
+        int shown = 0;
+        for (int run = 0; run < context.runs; ++run) {
+            floors.push_back(rawRead(
+                c,
+                QStringLiteral("SELECT 序号 FROM MyTable_SortKey ORDER BY %1, 序号").arg(column)));
+            c.execSQL(QStringLiteral("UPDATE MyTable_SortKeyState SET generation = random()"));
+            firsts.push_back(showView(query, c, {QString(), column, false}, shown));
+            laters.push_back(showView(query, c, {QString(), column, true}, shown));
+            laters.push_back(showView(query, c, {QString(), column, false}, shown));
+        }
+        const QString sort = QStringLiteral("sort all records by ") + column;
+        add(sort + QStringLiteral(": floor, the keys' index read in order"),
+            formatAgainst(median(floors), raw));
+        add(sort + QStringLiteral(": first click, count + first 50 rows"),
+            formatAgainst(median(firsts), raw) + QStringLiteral(", %1 records").arg(shown));
+        add(sort + QStringLiteral(": a later click (either way)"),
+            formatAgainst(median(laters), raw));
     }
 
     // 添加 and 编辑 as the window does them, each a transaction of its own,

@@ -8,6 +8,7 @@
 #include "CustomerList.h"
 #include "ErrorHandler.h"
 #include "Query.h"
+#include "SortKeyPreparation.h"
 
 namespace corvane {
 
@@ -93,6 +94,7 @@ void CustomerFilter::sortByColumn(int section) {
         spec_.descending = false;
     }
     showSortIndicator();
+    prepareSortKeys(grid_, *connection_, column);
     showView();
 }
 

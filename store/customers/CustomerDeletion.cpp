@@ -11,6 +11,7 @@
 #include "EngineWatch.h"
 #include "Error.h"
 #include "RecycleBin.h"
+#include "SortKeyTable.h"
 #include "StoreTransaction.h"
 #include "WorkProgress.h"
 
@@ -109,8 +110,9 @@ void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
         engine::scalar(db, QStringLiteral("SELECT count(*) FROM MyTable_FollowUp")).toLongLong();
 
     // The customer table's own indexes, to drop and rebuild as they were, and
-    // the due table's triggers (which keep it row by row), to drop and make
-    // again around emptying the follow-ups and the customers at once.
+    // the due table's and the sort keys' triggers (which keep them row by
+    // row), to drop and make again around emptying the follow-ups and the
+    // customers at once.
     QList<QPair<QString, QString>> indexes, triggers;
     {
         engine::Stmt select(db,
@@ -118,8 +120,10 @@ void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
                                            "type='index' AND tbl_name='MyTable' AND sql NOT NULL"));
         while (select.step()) indexes.append({select.text(0), select.text(1)});
         engine::Stmt selectTriggers(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE "
-                                                       "type='trigger' AND name GLOB "
-                                                       "'MyTable_FollowUp_due_*'"));
+                                                       "type='trigger' AND (name GLOB "
+                                                       "'MyTable_FollowUp_due_*' OR name GLOB "
+                                                       "'%1')")
+                                            .arg(QLatin1String(sortkeys::kTriggerPattern)));
         while (selectTriggers.step())
             triggers.append({selectTriggers.text(0), selectTriggers.text(1)});
     }
@@ -160,6 +164,8 @@ void deleteAllCustomers(sqlite3* db, WorkProgress* progress) {
     if (hasDueTable) engine::exec(db, QStringLiteral("DELETE FROM MyTable_FollowUpDue"));
     StatementProgress remove{progress, deleteSteps, 60 + copySpan + followUpSpan, deleteSpan};
     runFollowed(db, customerchanges::kDeleteAll, QString(), progress ? &remove : nullptr);
+    // The sort keys go in one step too rather than noted record by record.
+    sortkeys::forgetAll(db);
     for (const auto& trigger : triggers) engine::exec(db, trigger.second);
 
     for (const auto& index : indexes) engine::exec(db, index.second);

@@ -7,6 +7,7 @@
 #include "CustomerChanges.h"
 #include "ImportPlan.h"
 #include "SearchIndex.h"
+#include "SortKeyTable.h"
 #include "StoreTransaction.h"
 #include "TextRules.h"
 #include "TypedDate.h"
@@ -115,6 +116,13 @@ ImportTotals importCustomers(Connection& connection, CustomerRecordSource& sourc
             cancelled = progress && !progress(static_cast<qint64>(read), 100);
             return !cancelled;
         });
+        if (cancelled) throw ImportCancelled();
+        // So do the kept sort keys, when the file has them.
+        if (sortkeys::status(connection).current)
+            sortkeys::bringUpToDate(connection, [&](qint64, qint64) {
+                cancelled = progress && !progress(static_cast<qint64>(read), 100);
+                return !cancelled;
+            });
         if (cancelled) throw ImportCancelled();
     }
     transaction.commit();

@@ -1,18 +1,20 @@
 #include "SortKeys.h"
 
 #include <sqlite3.h>
-#include <unicode/coll.h>
-#include <unicode/unistr.h>
 
 #include <QHash>
 #include <QMutex>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "ChineseCollator.h"
 #include "Connection.h"
 #include "Error.h"
 #include "KeyListing.h"
+#include "SortKeyTable.h"
+#include "StoreTransaction.h"
 #include "TextRules.h"
 
 namespace corvane {
@@ -26,47 +28,13 @@ const QStringList kColumns = {
     QStringLiteral("编辑时间"), QStringLiteral("级别"),     QStringLiteral("备注"),
 };
 
-// ICU's collator for Chinese: made once (it takes a while), used under a lock
-// since a collator is not to be shared between threads unguarded.
-class ChineseCollator {
-public:
-    ChineseCollator() {
-        UErrorCode status = U_ZERO_ERROR;
-        collator_.reset(icu::Collator::createInstance(icu::Locale("zh"), status));
-        if (U_FAILURE(status)) collator_.reset();
-    }
-
-    std::string sortKey(const QString& text) {
-        if (!collator_) return text.toStdString();
-        const icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()),
-                                   static_cast<int32_t>(text.size()));
-        std::string key(64, '\0');
-        int32_t n = collator_->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()),
-                                          static_cast<int32_t>(key.size()));
-        if (n > static_cast<int32_t>(key.size())) {
-            key.resize(static_cast<size_t>(n));
-            n = collator_->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), n);
-        }
-        key.resize(static_cast<size_t>(std::max(0, n)));
-        return key;
-    }
-
-    QMutex mutex;
-
-private:
-    std::unique_ptr<icu::Collator> collator_;
-};
-
-ChineseCollator& collator() {
-    static ChineseCollator instance;
-    return instance;
-}
+ChineseCollator& collator() { return ChineseCollator::instance(); }
 
 // Columns the shipped indexes order: read in that order, equal texts come
 // together and each is ranked once without a look-up.
 bool hasIndex(const QString& column) {
-    return column == QLatin1String("客户名称") || column == QLatin1String("联系方式") ||
-           column == QLatin1String("联系人") || column == QLatin1String("类型");
+    return column == QStringView(u"客户名称") || column == QStringView(u"联系方式") ||
+           column == QStringView(u"联系人") || column == QStringView(u"类型");
 }
 
 // Ranks the distinct texts of a column in collation order.
@@ -159,6 +127,94 @@ std::vector<std::pair<int, qint64>> readColumn(Connection& c, const std::vector<
     return out;
 }
 
+// The whole list's order by a column's kept keys, as last read: while the
+// keys stay as they were (same generation), a later sort only walks it.
+class OrderCache {
+public:
+    std::shared_ptr<const std::vector<qint64>> find(const QString& column, qint64 generation) {
+        QMutexLocker lock(&mutex_);
+        for (const Entry& e : entries_)
+            if (e.column == column && e.generation == generation) return e.order;
+        return nullptr;
+    }
+
+    void keep(const QString& column, qint64 generation,
+              std::shared_ptr<const std::vector<qint64>> order) {
+        QMutexLocker lock(&mutex_);
+        for (Entry& e : entries_)
+            if (e.column == column) {
+                e = {column, generation, std::move(order)};
+                return;
+            }
+        entries_.push_back({column, generation, std::move(order)});
+    }
+
+private:
+    struct Entry {
+        QString column;
+        qint64 generation;
+        std::shared_ptr<const std::vector<qint64>> order;
+    };
+    QMutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+OrderCache& orderCache() {
+    static OrderCache cache;
+    return cache;
+}
+
+std::shared_ptr<const std::vector<qint64>> keptOrder(Connection& c, const QString& column) {
+    sortkeys::Status status = sortkeys::status(c);
+    if (!status.usable()) return nullptr;
+    if (status.noted > 0) {
+        sortkeys::bringUpToDate(c);
+        status = sortkeys::status(c);
+        if (!status.usable() || status.noted > 0) return nullptr;
+    }
+    if (auto order = orderCache().find(column, status.generation)) return order;
+    // The generation and the order read from one snapshot of the file.
+    StoreSavepoint snapshot(c, QStringLiteral("sort_keys_read"));
+    status = sortkeys::status(c);
+    if (!status.usable() || status.noted > 0) return nullptr;
+    auto order = std::make_shared<const std::vector<qint64>>(sortkeys::readOrder(c, column));
+    snapshot.commit();
+    orderCache().keep(column, status.generation, order);
+    return order;
+}
+
+// The listed keys in the kept order of `column`: a walk of the whole list's
+// order keeping the listed ones. Nothing when the keys cannot serve: none
+// kept yet, or a listed key without a record (it sorts as an empty text,
+// which the reading way places).
+std::optional<std::vector<qint64>> sortByKeptKeys(Connection& c, const std::vector<qint64>& keys,
+                                                  const QString& column, bool descending) {
+    if (!sortkeys::isKept(column) || keys.empty()) return std::nullopt;
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    if (*high - *low > qint64(64) * 1024 * 1024) return std::nullopt;
+    const std::shared_ptr<const std::vector<qint64>> order = keptOrder(c, column);
+    if (!order) return std::nullopt;
+    const qint64 lowest = *low;
+    const qint64 span = *high - lowest + 1;
+    std::vector<bool> listed(static_cast<size_t>(span), false);
+    for (const qint64 k : keys) listed[static_cast<size_t>(k - lowest)] = true;
+    std::vector<qint64> sorted;
+    sorted.reserve(keys.size());
+    const auto take = [&](qint64 k) {
+        if (k < lowest || k - lowest >= span) return;
+        const auto at = static_cast<size_t>(k - lowest);
+        if (!listed[at]) return;
+        listed[at] = false;
+        sorted.push_back(k);
+    };
+    if (descending)
+        std::for_each(order->rbegin(), order->rend(), take);
+    else
+        std::for_each(order->begin(), order->end(), take);
+    if (sorted.size() != keys.size()) return std::nullopt;
+    return sorted;
+}
+
 }  // namespace
 
 bool isCustomerColumn(const QString& column) { return kColumns.contains(column); }
@@ -167,6 +223,7 @@ std::vector<qint64> sortKeysByColumn(Connection& connection, const std::vector<q
                                      const QString& column, bool descending) {
     if (!isCustomerColumn(column))
         throw StoreError(QStringLiteral("no such column: %1").arg(column));
+    if (auto kept = sortByKeptKeys(connection, keys, column, descending)) return *kept;
     std::vector<qint64> sorted = keys;
     if (column == QStringView(kKeyColumn)) {
         std::sort(sorted.begin(), sorted.end());

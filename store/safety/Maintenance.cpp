@@ -286,8 +286,10 @@ QStringList tableNames(Connection& connection, bool tables, bool views, NameScop
     QString sql = QStringLiteral("SELECT name FROM sqlite_master WHERE type IN (%1)")
                       .arg(types.join(QLatin1Char(',')));
     if (scope == NameScope::Own) sql += QStringLiteral(" AND instr(name, 'sqlite_') = 0");
-    // The search index's tables and view are ours, but not the user's tables.
+    // The search index's and the sort keys' tables and view are ours, but
+    // not the user's tables.
     sql += QStringLiteral(" AND instr(name, 'search_index') <> 1");
+    sql += QStringLiteral(" AND instr(name, 'MyTable_SortKey') <> 1");
     QStringList names;
     Statement statement(connection, sql);
     while (statement.step()) names << statement.text(0);

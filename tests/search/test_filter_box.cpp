@@ -13,6 +13,7 @@
 #include "ModalScript.h"
 #include "ScriptedTest.h"
 #include "SearchIndex.h"
+#include "SortKeyTable.h"
 #include "UiFixture.h"
 
 using namespace corvane;
@@ -165,6 +166,25 @@ private slots:
         w.form->listings().listFollowingUp();
         QCOMPARE(w.shownNames(), (QStringList{"广州天河贸易", "阿里天河店"}));
         QVERIFY(!header->isSortIndicatorShown());
+    }
+
+    // A file whose sort keys were never made (or made by another ICU): the
+    // first click on 联系人 makes them, and that click and the next sort
+    // exactly as before.
+    void firstTitleClickMakesTheSortKeys() {
+        FilledWindow w;
+        Connection& c = w.form->customerConnection();
+        c.execSQL(QStringLiteral("UPDATE MyTable SET 联系人 = 客户名称"));
+        c.execSQL(QStringLiteral("UPDATE MyTable_SortKeyState SET built = 0"));
+        w.form->records().refreshList();
+        QVERIFY(sortkeys::status(c).needsLongWork());
+        clickTitle(*w.form, 2);  // 联系人
+        QCOMPARE(w.shownNames(), (QStringList{"阿里天河店", "北京天河科技", "成都商行", "大连渔港",
+                                              "广州天河贸易"}));
+        QVERIFY(sortkeys::status(c).usable());
+        clickTitle(*w.form, 2);
+        QCOMPARE(w.shownNames(), (QStringList{"广州天河贸易", "大连渔港", "成都商行",
+                                              "北京天河科技", "阿里天河店"}));
     }
 
     void badInputMatchesLiterally_data() {
