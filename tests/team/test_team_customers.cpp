@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QTest>
+#include <latch>
 #include <memory>
 #include <thread>
 
@@ -205,11 +206,16 @@ private slots:
         constexpr int kSaves = 60;
         std::vector<Attempt> attempts[2];
         QString failures[2];
+        std::latch bothLoaded(2);
         auto colleague = [&](int who) {
+            bool arrived = false;
             try {
                 const auto connection = member();
                 TeamCustomers customers(*connection);
                 TeamCustomer loaded = *customers.read(key);
+                // Both have loaded the same version before either saves.
+                arrived = true;
+                bothLoaded.arrive_and_wait();
                 for (int i = 0; i < kSaves; ++i) {
                     QStringList fields = loaded.fields;
                     fields[10] = QStringLiteral("同事%1 第%2次").arg(who).arg(i);
@@ -220,6 +226,7 @@ private slots:
                 }
             } catch (const TeamError& error) {
                 failures[who] = error.message();
+                if (!arrived) bothLoaded.count_down();  // the other must not wait forever
             }
         };
         std::thread first(colleague, 0);
@@ -250,6 +257,7 @@ private slots:
         written.sort();
         QCOMPARE(written, accepted);
         QCOMPARE(accepted.size() + refused, 2 * kSaves);
+        QVERIFY(refused >= 1);  // one of the two first saves came too late
         QCOMPARE(
             query(QStringLiteral("SELECT 行版本 FROM corvane.MyTable WHERE 序号 = %1").arg(key)),
             QString::number(accepted.size() + 1));
