@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QTest>
+#include <algorithm>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -261,6 +262,51 @@ private slots:
         QCOMPARE(
             query(QStringLiteral("SELECT 行版本 FROM corvane.MyTable WHERE 序号 = %1").arg(key)),
             QString::number(accepted.size() + 1));
+    }
+
+    // Two colleagues deleting the same records at once: each record goes
+    // into the bin once, and whoever came second is told it is gone.
+    void racingDeletionsMoveEachRecordOnce() {
+        const auto setup = member();
+        std::vector<TeamCustomer> records;
+        for (int i = 0; i < 20; ++i)
+            records.push_back(TeamCustomers(*setup).add(
+                shop(QStringLiteral("客户%1").arg(i), QStringLiteral("未成交"))));
+
+        std::vector<TeamChange::Outcome> outcomes[2];
+        QString failures[2];
+        std::latch bothConnected(2);
+        auto colleague = [&](int who) {
+            bool arrived = false;
+            try {
+                const auto connection = member();
+                TeamCustomers customers(*connection);
+                arrived = true;
+                bothConnected.arrive_and_wait();
+                for (const TeamCustomer& record : records)
+                    outcomes[who].push_back(
+                        customers.moveToBin(record.key, record.rowVersion, kNow).outcome);
+            } catch (const TeamError& error) {
+                failures[who] = error.message();
+                if (!arrived) bothConnected.count_down();
+            }
+        };
+        std::thread first(colleague, 0);
+        std::thread second(colleague, 1);
+        first.join();
+        second.join();
+        QCOMPARE(failures[0], QString());
+        QCOMPARE(failures[1], QString());
+        for (size_t i = 0; i < records.size(); ++i) {
+            const auto pair = std::minmax(outcomes[0].at(i), outcomes[1].at(i));
+            QCOMPARE(pair.first, TeamChange::Outcome::Done);
+            QCOMPARE(pair.second, TeamChange::Outcome::Gone);
+        }
+        QCOMPARE(query(QStringLiteral("SELECT count(*) || '/' || count(DISTINCT 序号) FROM "
+                                      "corvane.MyTable_RecycleBin")),
+                 QStringLiteral("20/20"));
+        QCOMPARE(query(QStringLiteral("SELECT count(*) FROM corvane.MyTable")),
+                 QStringLiteral("0"));
     }
 
     // The listings read in slices, with records deleted and added between
