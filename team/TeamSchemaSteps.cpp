@@ -30,7 +30,8 @@ QList<SchemaStep> makeSteps() {
         QStringLiteral("CREATE INDEX MyTable_客户名称 ON corvane.MyTable(客户名称)"),
         QStringLiteral("CREATE INDEX MyTable_联系方式 ON corvane.MyTable(联系方式)"),
         QStringLiteral("CREATE INDEX MyTable_联系人 ON corvane.MyTable(联系人)"),
-        QStringLiteral("CREATE INDEX MyTable_类型 ON corvane.MyTable(类型)"),
+        // With the key, so that a status listing comes in key order unsorted.
+        QStringLiteral("CREATE INDEX MyTable_类型 ON corvane.MyTable(类型, 序号)"),
         QStringLiteral("CREATE INDEX MyTable_客户渠道 ON corvane.MyTable(客户渠道)"),
         QStringLiteral("CREATE INDEX MyTable_级别 ON corvane.MyTable(级别)"),
         QStringLiteral("CREATE INDEX MyTable_行业类别 ON corvane.MyTable(行业类别)"),
@@ -75,14 +76,16 @@ QList<SchemaStep> makeSteps() {
                        "下次跟进 text, PRIMARY KEY(回收序号, 序号))"),
         // Members may not delete customers: they move one record at a time
         // into the bin through this function, which runs with the owners'
-        // rights. The record is locked first, so that an edit committed
-        // meanwhile is in the copy.
+        // rights. Only the version the colleague saw is moved (false when the
+        // record changed or went meanwhile); the lock waits for an edit in
+        // flight, and the server then checks the version again.
         QStringLiteral(
-            "CREATE FUNCTION corvane.MyTable_MoveToBin(客户 bigint, 删除于 text) RETURNS boolean "
-            "LANGUAGE plpgsql SECURITY DEFINER SET search_path = corvane, pg_temp AS $$\n"
+            "CREATE FUNCTION corvane.MyTable_MoveToBin(客户 bigint, 版本 bigint, 删除于 text) "
+            "RETURNS boolean LANGUAGE plpgsql SECURITY DEFINER SET search_path = corvane, "
+            "pg_temp AS $$\n"
             "DECLARE bin bigint;\n"
             "BEGIN\n"
-            "  PERFORM 1 FROM MyTable WHERE 序号 = 客户 FOR UPDATE;\n"
+            "  PERFORM 1 FROM MyTable WHERE 序号 = 客户 AND 行版本 = 版本 FOR UPDATE;\n"
             "  IF NOT FOUND THEN RETURN false; END IF;\n"
             "  INSERT INTO MyTable_RecycleBin(序号, %1, 删除时间)\n"
             "    SELECT 序号, %1, 删除于 FROM MyTable WHERE 序号 = 客户 RETURNING 回收序号 INTO "
@@ -154,8 +157,9 @@ QList<SchemaStep> makeSteps() {
         QStringLiteral("GRANT SELECT ON corvane.MyTable_FollowUpDue TO {members}"),
         QStringLiteral("GRANT SELECT, INSERT(用户名, 登录时间), UPDATE(登录时间) ON "
                        "corvane.MyTable_Admin TO {members}"),
-        QStringLiteral("GRANT EXECUTE ON FUNCTION corvane.MyTable_MoveToBin(bigint, text) TO "
-                       "{members}"),
+        QStringLiteral(
+            "GRANT EXECUTE ON FUNCTION corvane.MyTable_MoveToBin(bigint, bigint, text) TO "
+            "{members}"),
     };
     return {first};
 }

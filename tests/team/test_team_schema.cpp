@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(m.scalar(QStringLiteral("SELECT count(*) FROM corvane.MyTable_FollowUpDue")),
                  QStringLiteral("1"));
         QCOMPARE(
-            m.scalar(QStringLiteral("SELECT corvane.MyTable_MoveToBin($1, $2)"), {second, kNow}),
+            m.scalar(QStringLiteral("SELECT corvane.MyTable_MoveToBin($1, 1, $2)"), {second, kNow}),
             QStringLiteral("t"));
         QCOMPARE(
             query(db,
