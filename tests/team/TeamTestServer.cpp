@@ -252,4 +252,21 @@ TeamTestDatabase TeamTestServer::createDatabase() {
     return db;
 }
 
+team::TeamConnection TeamTestServer::administratorOf(const TeamTestDatabase& db) const {
+    return team::TeamConnection(settings(db.name, db.administrator), db.administratorPassword);
+}
+
+team::TeamConnection TeamTestServer::memberOf(const TeamTestDatabase& db) const {
+    return team::TeamConnection(settings(db.name, db.member), db.memberPassword);
+}
+
+team::TeamError failureOf(const std::function<void()>& attempt) {
+    try {
+        attempt();
+    } catch (const team::TeamError& error) {
+        return error;
+    }
+    return team::TeamError(team::TeamError::Kind::Statement, QStringLiteral("(no failure)"));
+}
+
 }  // namespace corvane::test

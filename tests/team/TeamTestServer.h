@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
+#include "TeamConnection.h"
+#include "TeamError.h"
 #include "TeamSettings.h"
 
 namespace corvane::test {
@@ -62,6 +65,9 @@ public:
 
     // A fresh database with its groups, administrator and member.
     TeamTestDatabase createDatabase();
+    // Logged in as the database's administrator, or as its member.
+    team::TeamConnection administratorOf(const TeamTestDatabase& db) const;
+    team::TeamConnection memberOf(const TeamTestDatabase& db) const;
     // Runs SQL with psql as the server's superuser (or as `user`).
     PsqlRun psql(const QString& database, const QString& sql, const QString& user = QString(),
                  const QByteArray& password = QByteArray()) const;
@@ -80,6 +86,10 @@ private:
     bool tls_ = false;
     int port_ = 5432;
 };
+
+// The failure `attempt` ends in; a Statement error saying "(no failure)"
+// when it ends well.
+team::TeamError failureOf(const std::function<void()>& attempt);
 
 // The name in a Tls server's certificate.
 inline constexpr char kTlsHostName[] = "team.corvane.test";

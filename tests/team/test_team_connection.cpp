@@ -19,25 +19,12 @@
 using namespace corvane::team;
 using corvane::test::TeamTestDatabase;
 using corvane::test::TeamTestServer;
+using corvane::test::failureOf;
 
 class TestTeamConnection : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TeamTestServer> server_;
-
-    TeamConnection connectAs(const TeamTestDatabase& db) {
-        return TeamConnection(server_->settings(db.name, db.administrator),
-                              db.administratorPassword);
-    }
-
-    static TeamError failureOf(const std::function<void()>& attempt) {
-        try {
-            attempt();
-        } catch (const TeamError& error) {
-            return error;
-        }
-        return TeamError(TeamError::Kind::Statement, QStringLiteral("(no failure)"));
-    }
 
 private slots:
     void initTestCase() { server_ = std::make_unique<TeamTestServer>(); }
@@ -167,7 +154,7 @@ private slots:
 
     void valuesTravelAsParameters() {
         const TeamTestDatabase db = server_->createDatabase();
-        TeamConnection c = connectAs(db);
+        TeamConnection c = server_->administratorOf(db);
         c.exec(QStringLiteral("CREATE TABLE 客户(名称 text, 备注 text)"));
         const QString hostile = QStringLiteral("盛世'); DROP TABLE 客户; --");
         const TeamResult inserted =
@@ -199,7 +186,7 @@ private slots:
 
     void transactionsKeepAllOrNothing() {
         const TeamTestDatabase db = server_->createDatabase();
-        TeamConnection c = connectAs(db);
+        TeamConnection c = server_->administratorOf(db);
         c.exec(QStringLiteral("CREATE TABLE t(v text UNIQUE)"));
         const auto count = [&] {
             return server_->psql(db.name, QStringLiteral("SELECT count(*) FROM t")).output;
@@ -236,7 +223,7 @@ private slots:
 
     void notificationsReachTheSocket() {
         const TeamTestDatabase db = server_->createDatabase();
-        TeamConnection listener = connectAs(db);
+        TeamConnection listener = server_->administratorOf(db);
         listener.listen(QStringLiteral("corvane_customers"));
         QSocketNotifier notifier(qintptr(listener.socket()), QSocketNotifier::Read);
         QSignalSpy activated(&notifier, &QSocketNotifier::activated);

@@ -80,8 +80,7 @@ private slots:
     void init() {
         TEAM_SERVER_REQUIRED(server_);
         db_ = server_->createDatabase();
-        TeamConnection administrator(server_->settings(db_.name, db_.administrator),
-                                     db_.administratorPassword);
+        TeamConnection administrator = server_->administratorOf(db_);
         TeamSchema(administrator).prepare();
     }
 

@@ -16,17 +16,9 @@
 using namespace corvane::team;
 using corvane::test::TeamTestDatabase;
 using corvane::test::TeamTestServer;
+using corvane::test::failureOf;
 
 namespace {
-
-TeamError failureOf(const std::function<void()>& attempt) {
-    try {
-        attempt();
-    } catch (const TeamError& error) {
-        return error;
-    }
-    return TeamError(TeamError::Kind::Statement, QStringLiteral("(no failure)"));
-}
 
 const QString kNow = QStringLiteral("2026-03-05 09:30:00");
 
@@ -37,13 +29,6 @@ class TestTeamSchema : public QObject {
 
     std::unique_ptr<TeamTestServer> server_;
 
-    TeamConnection administrator(const TeamTestDatabase& db) {
-        return TeamConnection(server_->settings(db.name, db.administrator),
-                              db.administratorPassword);
-    }
-    TeamConnection member(const TeamTestDatabase& db) {
-        return TeamConnection(server_->settings(db.name, db.member), db.memberPassword);
-    }
     QString query(const TeamTestDatabase& db, const QString& sql) {
         const corvane::test::PsqlRun run = server_->psql(db.name, sql);
         if (run.exitCode != 0)
@@ -83,14 +68,14 @@ private slots:
         const TeamTestDatabase db = server_->createDatabase();
         {
             // A member cannot make it, and nothing is made.
-            TeamConnection m = member(db);
+            TeamConnection m = server_->memberOf(db);
             const QString before = catalog(db);
             const TeamError error = failureOf([&] { TeamSchema(m).prepare(); });
             QCOMPARE(error.kind(), TeamError::Kind::Schema);
             QCOMPARE(error.message(), QStringLiteral("团队数据库还没有建立，请管理员先登录一次。"));
             QCOMPARE(catalog(db), before);
         }
-        TeamConnection a = administrator(db);
+        TeamConnection a = server_->administratorOf(db);
         QCOMPARE(TeamSchema(a).prepare(), TeamSchema::Outcome::Created);
         QCOMPARE(query(db, QStringLiteral("SELECT 版本 FROM corvane.SchemaVersion")),
                  QString::number(TeamSchema(a).targetVersion()));
@@ -128,7 +113,7 @@ private slots:
         // Running again, as anyone, changes nothing.
         const QString made = catalog(db);
         QCOMPARE(TeamSchema(a).prepare(), TeamSchema::Outcome::UpToDate);
-        TeamConnection m = member(db);
+        TeamConnection m = server_->memberOf(db);
         QCOMPARE(TeamSchema(m).prepare(), TeamSchema::Outcome::UpToDate);
         QCOMPARE(catalog(db), made);
     }
@@ -179,7 +164,7 @@ private slots:
         const TeamTestDatabase db = server_->createDatabase();
         QCOMPARE(server_->psql(db.name, setup).exitCode, 0);
         const QString before = catalog(db);
-        TeamConnection a = administrator(db);
+        TeamConnection a = server_->administratorOf(db);
         const TeamError error = failureOf([&] { TeamSchema(a).prepare(); });
         QCOMPARE(error.kind(), TeamError::Kind::Schema);
         QVERIFY2(error.message().contains(named) &&
@@ -192,13 +177,13 @@ private slots:
     void extensionsAreNotOtherData() {
         const TeamTestDatabase db = server_->createDatabase();
         QCOMPARE(server_->psql(db.name, QStringLiteral("CREATE EXTENSION pg_trgm")).exitCode, 0);
-        TeamConnection a = administrator(db);
+        TeamConnection a = server_->administratorOf(db);
         QCOMPARE(TeamSchema(a).prepare(), TeamSchema::Outcome::Created);
     }
 
     void upgradesRunWholeOrNotAtAll() {
         const TeamTestDatabase db = server_->createDatabase();
-        TeamConnection a = administrator(db);
+        TeamConnection a = server_->administratorOf(db);
         QCOMPARE(TeamSchema(a).prepare(), TeamSchema::Outcome::Created);
         const qint64 key = insertCustomer(a, QStringLiteral("盛世小卖部"));
         const int current = TeamSchema(a).targetVersion();
@@ -220,7 +205,7 @@ private slots:
 
         {
             // A member cannot upgrade either.
-            TeamConnection m = member(db);
+            TeamConnection m = server_->memberOf(db);
             const TeamError error = failureOf([&] { TeamSchema(m, newer).prepare(); });
             QVERIFY2(
                 error.message().contains(QStringLiteral("请管理员先用这个版本的 Corvane 登录一次")),
@@ -230,7 +215,7 @@ private slots:
         QCOMPARE(TeamSchema(a, newer).prepare(), TeamSchema::Outcome::Upgraded);
         QCOMPARE(query(db, QStringLiteral("SELECT 版本 FROM corvane.SchemaVersion")),
                  QString::number(current + 1));
-        TeamConnection m = member(db);
+        TeamConnection m = server_->memberOf(db);
         m.exec(QStringLiteral("UPDATE corvane.MyTable SET 地区 = $1 WHERE 序号 = $2"),
                {QStringLiteral("华南"), key});
         QCOMPARE(query(db, QStringLiteral("SELECT 客户名称 || 地区 FROM corvane.MyTable")),
@@ -245,9 +230,9 @@ private slots:
 
     void theServerHoldsMembersToTheirShare() {
         const TeamTestDatabase db = server_->createDatabase();
-        TeamConnection a = administrator(db);
+        TeamConnection a = server_->administratorOf(db);
         TeamSchema(a).prepare();
-        TeamConnection m = member(db);
+        TeamConnection m = server_->memberOf(db);
 
         // What a member does.
         const qint64 first = insertCustomer(m, QStringLiteral("盛世小卖部"));
@@ -309,14 +294,14 @@ private slots:
 
     void customerChangesAreAnnounced() {
         const TeamTestDatabase db = server_->createDatabase();
-        TeamConnection a = administrator(db);
+        TeamConnection a = server_->administratorOf(db);
         TeamSchema(a).prepare();
         a.listen(QStringLiteral("corvane_customers"));
         QSocketNotifier notifier(qintptr(a.socket()), QSocketNotifier::Read);
         QSignalSpy activated(&notifier, &QSocketNotifier::activated);
 
         // A colleague's import: one statement, many rows, one notice.
-        TeamConnection m = member(db);
+        TeamConnection m = server_->memberOf(db);
         m.exec(
             QStringLiteral("INSERT INTO corvane.MyTable(客户名称) SELECT '客户' || n FROM "
                            "generate_series(1, 500) AS n"));
@@ -330,7 +315,7 @@ private slots:
 
     void colleaguesComeAndGo() {
         const TeamTestDatabase db = server_->createDatabase();
-        TeamConnection a = administrator(db);
+        TeamConnection a = server_->administratorOf(db);
         TeamSchema(a).prepare();
         const QString name = db.name + QStringLiteral("_张三");
         const auto logIn = [&](const QByteArray& password) {
