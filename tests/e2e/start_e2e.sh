@@ -24,7 +24,7 @@ step "the file is encrypted and holds its tables and the admin row"
 head -c 15 "$DB" | grep -q "SQLite format" && fail "the database file is not encrypted"
 printf ".tables\n" | sqlcipher "$DB" 2>&1 | grep -q MyTable && fail "read without a key"
 tables=$(sql "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;" | tr '\n' ' ')
-[ "$tables" = "MyTable MyTable_Admin MyTable_FollowUp MyTable_FollowUpDue MyTable_RecycleBin MyTable_RecycleBin_FollowUp search_index search_index_pause search_index_pending search_index_segdir search_index_segments search_index_stat search_index_version sqlite_sequence " ] || fail "tables: $tables"
+[ "$tables" = "MyTable MyTable_Admin MyTable_FollowUp MyTable_FollowUpDue MyTable_RecycleBin MyTable_RecycleBin_FollowUp MyTable_SortKey MyTable_SortKeyPending MyTable_SortKeyState search_index search_index_pause search_index_pending search_index_segdir search_index_segments search_index_stat search_index_version sqlite_sequence " ] || fail "tables: $tables"
 row=$(sql "SELECT 序号, 用户名, 登录时间 FROM MyTable_Admin;")
 [ "$row" = "1|admin|$(date +%Y-%m-%d)" ] || fail "admin row: $row"
 hash=$(sql "SELECT 密码 FROM MyTable_Admin;")
