@@ -25,6 +25,7 @@
 #include "RecycleBinDialog.h"
 #include "SchemaUpdate.h"
 #include "SearchIndex.h"
+#include "SearchIndexBuild.h"
 #include "Session.h"
 #include "Settings.h"
 #include "StatusPanels.h"
@@ -222,8 +223,10 @@ void SafetyCommands::restoreFromBackup() {
         QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) return;
 
-    // Nothing may hold the file while it is replaced.
+    // Nothing may hold the file while it is replaced. The index being built
+    // stops; the restored file's own is seen to afterwards.
     waitForAutomaticCopy(true);
+    session_.indexBuild()->stop();
     session_.customerList()->close();
     session_.adminList()->close();
     session_.customerConnection().close();

@@ -110,11 +110,12 @@ void MainWindow::startUp() {
         // After acceptance a failure is shown and the window opens with the
         // list closed.
         restoreWindowLayout();
-        guarded([this, &customerConnection, &openFailure] {
+        bool buildIndex = false;
+        guarded([this, &customerConnection, &openFailure, &buildIndex] {
             if (openFailure) std::rethrow_exception(openFailure);
             customerConnection.open();
             schema::bringUpToDate(customerConnection);
-            ensureSearchIndex(this, customerConnection);
+            buildIndex = searchIndexNeedsBuild(this, customerConnection);
             grid_->showListing(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
         });
         // Files made by earlier versions lack some of the indexes: made once,
@@ -126,6 +127,10 @@ void MainWindow::startUp() {
         // panel 1 says who is due today.
         if (session_->customerList()->isOpen()) guarded([this] { followUps_->showDueNotice(); });
         safety_->startAutomaticCopy();
+        // A file without a current index gets it built while the list is in
+        // use: the filter reads the records until it is done.
+        if (buildIndex && session_->customerList()->isOpen())
+            guarded([this] { buildSearchIndexInBackground(); });
         return;
     }
 

@@ -3,7 +3,10 @@
 // statement or program (the sqlcipher shell too) makes it; and a file that has no index gets one
 // built, with progress, or keeps none when the build is cancelled.
 #include <QTest>
+#include <future>
+#include <thread>
 
+#include "BackgroundTurn.h"
 #include "CustomerChanges.h"
 #include "Error.h"
 #include "Maintenance.h"
@@ -421,6 +424,35 @@ private slots:
                               "UPDATE MyTable SET 客户名称 = '东方红商店' WHERE 序号 = 1;");
         QCOMPARE(run.errors, QString());
         QCOMPARE(filtered(t.connection, "天河"), QStringList{"天河新店"});
+        verifyAgrees(t.connection);
+    }
+
+    // The index built in the background writes through a connection of its
+    // own: a change of the window's connection that comes while a step holds
+    // the file waits for the step and is kept, rather than fail.
+    void aChangeWaitsForABackgroundStep() {
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        Connection worker(QStringLiteral("SearchIndexBuild"));
+        worker.setConnectionString(schema::connectionString(t.dir.databaseFile()));
+        worker.addParam(schema::passwordParam(QStringLiteral("807392")));
+        worker.open();
+        std::promise<void> holding;
+        std::thread step([&] {
+            engine::BackgroundTurn turn;
+            worker.execSQL("BEGIN IMMEDIATE");
+            worker.execSQL("UPDATE search_index_pause SET paused = 0");
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            worker.execSQL("COMMIT");
+        });
+        holding.get_future().wait();
+        QVERIFY_THROWS_NO_EXCEPTION(t.insert(customer("天河新店", "赵六", "5678")));
+        step.join();
+        worker.close();
+        QCOMPARE(filtered(t.connection, "天河"),
+                 (QStringList{"广州天河明珠贸易有限公司", "天河新店"}));
         verifyAgrees(t.connection);
     }
 
