@@ -266,6 +266,46 @@ private slots:
         QCOMPARE(filtered(t.connection, "天河"), QStringList{"天河新店"});
     }
 
+    // Built in steps while the records change behind the build's place, ahead
+    // of it and across it: the finished index agrees with the records.
+    void changesDuringABuildInStepsAreKept_data() {
+        QTest::addColumn<bool>("deleteAllMidway");
+        QTest::newRow("changes") << false;
+        QTest::newRow("and every record deleted at once") << true;
+    }
+    void changesDuringABuildInStepsAreKept() {
+        QFETCH(bool, deleteAllMidway);
+        CustomerTable t;
+        for (int i = 1; i <= 12; ++i)
+            t.insert(customer(QStringLiteral("天河%1号公司").arg(i), "张三", QString::number(i)));
+        Connection& c = t.connection;
+        search::beginBuild(c);
+        QCOMPARE(search::indexState(c), search::IndexState::Building);
+        search::BuildStep step = search::continueBuild(c, 4);  // keys 1 to 4
+        QCOMPARE(step.done, qint64(4));
+        QCOMPARE(step.total, qint64(12));
+        QVERIFY(!step.finished);
+        // While building, the filter reads the records.
+        QCOMPARE(filtered(c, "天河1").size(), qsizetype(4));
+        for (const char* sql : {
+                 "UPDATE MyTable SET 客户名称 = '改名后的公司' WHERE 序号 = 2",
+                 "UPDATE MyTable SET 客户名称 = '新天河商行' WHERE 序号 = 8",
+                 "DELETE FROM MyTable WHERE 序号 = 3",
+                 "DELETE FROM MyTable WHERE 序号 = 9",
+                 "UPDATE MyTable SET 序号 = 50 WHERE 序号 = 1",
+                 "UPDATE MyTable SET 序号 = 3 WHERE 序号 = 6",
+                 "UPDATE OR REPLACE MyTable SET 序号 = 4 WHERE 序号 = 7",
+             })
+            c.execSQL(QString::fromUtf8(sql));
+        step = search::continueBuild(c, 4);
+        t.insert(customer("营销新店", "赵六", "5678"));
+        if (deleteAllMidway)
+            search::withIndexCleared(c, [&] { c.execSQL("DELETE FROM MyTable WHERE 序号 > 10"); });
+        while (!step.finished) step = search::continueBuild(c, 4);
+        c.execSQL("UPDATE MyTable SET 联系人 = '张珊' WHERE 序号 = 5");
+        verifyAgrees(c);
+    }
+
     void outdatedIndexIsBuiltAgain() {
         CustomerTable t;
         fillSome(t);
