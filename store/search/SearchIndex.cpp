@@ -63,7 +63,9 @@ constexpr int kBuiltLevelRaise = 12;
 // million records, in one long step) and merges them in small steps at the
 // end.
 constexpr int kMergeCount = 16;
-constexpr int kParkedLevel = kBuiltLevelRaise + 2;
+// Above every level the raise at the end can give (older segments stay
+// higher), and the level they are merged into above that.
+constexpr int kParkedLevel = 2 * kBuiltLevelRaise;
 // Blocks of merge work per step: a tenth of a second or so.
 constexpr int kMergeBlocksPerStep = 500;
 // Records per step of a build in one transaction (and per progress report).

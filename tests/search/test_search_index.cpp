@@ -306,6 +306,27 @@ private slots:
         verifyAgrees(c);
     }
 
+    // Steps of one record each: the build moves hundreds of small segments out
+    // of the table's way and merges them at the end; the index still agrees,
+    // and keeps agreeing through the changes after it.
+    void manySmallStepsAreMergedAtTheEnd() {
+        CustomerTable t;
+        Connection& c = t.connection;
+        c.execSQL("BEGIN");
+        for (int i = 0; i < 520; ++i)
+            t.insert(customer(QStringLiteral("天河%1号").arg(i), "张三", QString::number(i)));
+        c.execSQL("COMMIT");
+        search::beginBuild(c);
+        int steps = 0;
+        while (!search::continueBuild(c, 1).finished) ++steps;
+        QVERIFY(steps > 520);
+        QCOMPARE(search::matchingKeys(c, "天河51").size(), size_t(11));
+        for (int i = 0; i < 40; ++i)
+            t.insert(customer(QStringLiteral("新天河%1").arg(i), "李四", "5678"));
+        t.remove(5);
+        verifyAgrees(c);
+    }
+
     void outdatedIndexIsBuiltAgain() {
         CustomerTable t;
         fillSome(t);
