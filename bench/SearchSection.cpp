@@ -68,6 +68,7 @@ double addOne(Connection& c, qint64 i) {
 // connection, until the index is ready; meanwhile a 添加 now and then, as a
 // user might make them, each timed until its statement is through.
 struct BackgroundBuild {
+    double loginShare = 0;  // the log-in's part: check, list shown, build started
     double seconds = 0;
     std::vector<double> adds;
 };
@@ -76,7 +77,16 @@ BackgroundBuild buildInBackground(Connection& c, const QString& password, qint64
     BackgroundBuild result;
     SearchIndexBuild build;
     const auto start = std::chrono::steady_clock::now();
-    build.start(c.databaseFile(), password);
+    result.loginShare = secondsOf([&] {
+        if (!searchIndexNeedsBuild(nullptr, c)) std::fprintf(stderr, "  no build needed?\n");
+        Query list(QStringLiteral("FDQuery1"), &c);
+        openCustomerList(list, customerlist::kAllRecords);
+        const int shown = list.recordCount();
+        for (int row = 0; row < std::min(shown, kVisibleRows); ++row)
+            for (int field = 0; field < list.fieldCount(); ++field) list.text(row, field);
+        list.close();
+        build.start(c.databaseFile(), password);
+    });
     auto lastAdd = start;
     qint64 next = firstRecord;
     while (build.isRunning()) {
@@ -143,6 +153,8 @@ void runSearchSection(BenchContext& context) {
     const BackgroundBuild background = buildInBackground(c, password, context.records + 1000);
     if (search::indexState(c) != search::IndexState::Current)
         std::fprintf(stderr, "  the background build did not finish\n");
+    add(QStringLiteral("log-in on a file without it: check, count + first 50 rows, build started"),
+        formatAgainst(background.loginShare, raw));
     add(QStringLiteral("building the index in the background, until it is ready"),
         formatAgainst(background.seconds, raw));
     add(QStringLiteral("添加 during that build: median / slowest (%1)").arg(background.adds.size()),
