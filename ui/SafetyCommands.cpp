@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QThread>
 
 #include "AdminPassword.h"
@@ -174,6 +175,14 @@ void SafetyCommands::backupDatabase() {
     const QString password = dialog.password();
     const QString file = databaseFile();
     const QString key = databasePassword();
+    // The engine's backup reading the file while the index is written in the
+    // background made the build fail as "malformed": the build waits, and
+    // goes on afterwards.
+    SearchIndexBuild* build = session_.indexBuild();
+    const bool building = build->stop();
+    const auto goOn = qScopeGuard([&] {
+        if (building) build->start(file, key);
+    });
     try {
         const bool done =
             runInBackground(owner_, QStringLiteral("正在备份数据库…"), [&](WorkProgress& progress) {
@@ -278,6 +287,7 @@ void SafetyCommands::startAutomaticCopy() {
         copyThread_.reset();
         if (!copyError_.isEmpty() && !copyProgress_->cancelled())
             status_.setText(1, QStringLiteral("自动备份失败：") + copyError_);
+        emit automaticCopyEnded();
     });
     copyThread_->start(QThread::LowPriority);
 }
@@ -292,6 +302,7 @@ void SafetyCommands::waitForAutomaticCopy(bool stop) {
     finished->deleteLater();
     if (!copyError_.isEmpty() && !stop)
         status_.setText(1, QStringLiteral("自动备份失败：") + copyError_);
+    emit automaticCopyEnded();
 }
 
 }  // namespace corvane

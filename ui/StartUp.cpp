@@ -128,9 +128,18 @@ void MainWindow::startUp() {
         if (session_->customerList()->isOpen()) guarded([this] { followUps_->showDueNotice(); });
         safety_->startAutomaticCopy();
         // A file without a current index gets it built while the list is in
-        // use: the filter reads the records until it is done.
-        if (buildIndex && session_->customerList()->isOpen())
-            guarded([this] { buildSearchIndexInBackground(); });
+        // use: the filter reads the records until it is done. It begins once
+        // the automatic copy is written: the engine's backup reading the file
+        // while the build wrote it made the build fail as "malformed".
+        if (buildIndex && session_->customerList()->isOpen()) {
+            if (safety_->automaticCopyRunning())
+                connect(
+                    safety_, &SafetyCommands::automaticCopyEnded, this,
+                    [this] { guarded([this] { buildSearchIndexInBackground(); }); },
+                    Qt::SingleShotConnection);
+            else
+                guarded([this] { buildSearchIndexInBackground(); });
+        }
         return;
     }
 

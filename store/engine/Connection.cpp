@@ -152,8 +152,14 @@ void Connection::open() {
     }
     // The key is only tried by the first read: a wrong key or a file that is
     // no database fails here, with the engine's own message.
-    if (rc == SQLITE_OK)
+    // A background turn changing the schema meanwhile locks it for a moment.
+    for (int retry = 0; rc == SQLITE_OK; ++retry) {
+        const quint64 turns = engine::turnsBegun();
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_LOCKED || retry == kLockedRetries || !engine::waitForTurnToEnd(turns))
+            break;
+        rc = SQLITE_OK;
+    }
     if (rc != SQLITE_OK) {
         const QString message = engineMessage(db, rc);
         sqlite3_close(db);

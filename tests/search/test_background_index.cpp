@@ -118,7 +118,12 @@ private slots:
         QCOMPARE(w.form->panelText(0), QStringLiteral("共%1").arg(kRecords));
         auto* panel = w.form->findChild<QLabel*>(QStringLiteral("StatusBarBackgroundPanel"));
         QVERIFY(panel);
-        QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QStringLiteral("正在建立搜索索引… 40%"), 60000);
+        const QString held = QStringLiteral("正在建立搜索索引… 40%");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            panel->text() == held || w.form->panelText(1) != QStringLiteral("全部客户"), 60000);
+        // No failure told in panel 1.
+        QCOMPARE(w.form->panelText(1), QStringLiteral("全部客户"));
+        QCOMPARE(panel->text(), held);
         QVERIFY(panel->isVisible());
         QVERIFY(inkPixels(panel->grab().toImage()) > 50);
         QCOMPARE(search::indexState(w.form->customerConnection()), search::IndexState::Building);
@@ -162,8 +167,12 @@ private slots:
         makeFileWithoutIndex(dir);
         {
             LoggedIn w(3);
-            QTRY_COMPARE_WITH_TIMEOUT(w.form->statusPanels().backgroundText(),
-                                      SearchIndexBuild::progressText(20), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                w.form->statusPanels().backgroundText() == SearchIndexBuild::progressText(20) ||
+                    w.form->panelText(1) != QStringLiteral("全部客户"),
+                60000);
+            QCOMPARE(w.form->panelText(1), QStringLiteral("全部客户"));
+            QCOMPARE(w.form->statusPanels().backgroundText(), SearchIndexBuild::progressText(20));
             w.form->customerConnection().execSQL(
                 QStringLiteral("UPDATE MyTable SET 客户名称 = '改过的客户' WHERE 序号 = 3"));
             w.form->close();
