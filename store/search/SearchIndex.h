@@ -43,8 +43,8 @@ using BuildProgress = std::function<bool(qint64 done, qint64 total)>;
 IndexState catchUp(Connection& connection, const BuildProgress& progress = {});
 
 // Builds the index from the customer table in one transaction, replacing any
-// older one (or finishing one being built). Returns false when cancelled: the
-// file is then as before.
+// older one or one being built. Returns false when cancelled: the file is then
+// as before.
 bool buildIndex(Connection& connection, const BuildProgress& progress = {});
 
 // The same build in steps, for a worker thread with a connection of its own
