@@ -1,13 +1,18 @@
 // The filter box and the column sort against R, on a file of their own with
 // the same records (so the index's size is measured against MyTable alone):
-// building the index from nothing, its size, filters of one, two and three
-// words as the user types them into an open all-records list (the grid's
-// typing pause comes on top of each), the 客户名称 and 联系人 sorts, and 添加
-// and 编辑
-// with the index kept against the same changes without it.
+// building the index from nothing in one transaction, then again in the
+// background as the window does it after log-in (until it is ready, and what
+// a 添加 meanwhile waits), its size, filters of one, two and three words as
+// the user types them into an open all-records list (the grid's typing pause
+// comes on top of each), the 客户名称 and 联系人 sorts, and 添加 and 编辑 with
+// the index kept against the same changes without it.
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "BenchContext.h"
 #include "Connection.h"
@@ -20,6 +25,7 @@
 #include "Query.h"
 #include "Schema.h"
 #include "SearchIndex.h"
+#include "SearchIndexBuild.h"
 #include "SortKeyTable.h"
 
 namespace corvane::bench {
@@ -59,6 +65,45 @@ double showView(Query& query, Connection& c, const CustomerViewSpec& viewSetting
 double addOne(Connection& c, qint64 i) {
     QStringList values = customerRecord(i);
     return secondsOf([&] { c.execSQL(customerchanges::kInsert, values); });
+}
+
+// The build the window starts after log-in, on a worker thread with its own
+// connection, until the index is ready; meanwhile a 添加 now and then, as a
+// user might make them, each timed until its statement is through.
+struct BackgroundBuild {
+    double loginShare = 0;  // the log-in's part: check, list shown, build started
+    double seconds = 0;
+    std::vector<double> adds;
+};
+
+BackgroundBuild buildInBackground(Connection& c, const QString& password, qint64 firstRecord) {
+    BackgroundBuild result;
+    SearchIndexBuild build;
+    const auto start = std::chrono::steady_clock::now();
+    result.loginShare = secondsOf([&] {
+        if (!searchIndexNeedsBuild(nullptr, c)) std::fprintf(stderr, "  no build needed?\n");
+        Query list(QStringLiteral("FDQuery1"), &c);
+        openCustomerList(list, customerlist::kAllRecords);
+        const int shown = list.recordCount();
+        for (int row = 0; row < std::min(shown, kVisibleRows); ++row)
+            for (int field = 0; field < list.fieldCount(); ++field) list.text(row, field);
+        list.close();
+        build.start(c.databaseFile(), password);
+    });
+    auto lastAdd = start;
+    qint64 next = firstRecord;
+    while (build.isRunning()) {
+        QCoreApplication::processEvents();
+        const auto now = std::chrono::steady_clock::now();
+        if (result.adds.size() < 15 && now - lastAdd > std::chrono::milliseconds(300)) {
+            result.adds.push_back(addOne(c, next++));
+            lastAdd = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    result.seconds = elapsed.count();
+    return result;
 }
 
 // Renames a record spread over the table.
@@ -101,8 +146,27 @@ void runSearchSection(BenchContext& context) {
         });
     });
     const qint64 indexBytes = usedBytes(c) - before;
-    add(QStringLiteral("building the index from nothing (progress reports)"),
+    add(QStringLiteral("building the index from nothing in one transaction (progress reports)"),
         formatAgainst(build, raw) + QStringLiteral(" (%1)").arg(reports));
+
+    // As after the log-in on a file without the index: the list is shown at
+    // once, the index is built behind it. The filters below use this one.
+    search::dropIndex(c);
+    const QString password = c.param(QStringLiteral("Password"));
+    const BackgroundBuild background = buildInBackground(c, password, context.records + 1000);
+    if (search::indexState(c) != search::IndexState::Current)
+        std::fprintf(stderr, "  the background build did not finish\n");
+    add(QStringLiteral("log-in on a file without it: check, count + first 50 rows, build started"),
+        formatAgainst(background.loginShare, raw));
+    add(QStringLiteral("building the index in the background, until it is ready"),
+        formatAgainst(background.seconds, raw));
+    add(QStringLiteral("添加 during that build: median / slowest (%1)").arg(background.adds.size()),
+        QStringLiteral("%1 / %2").arg(
+            formatSeconds(median(background.adds)),
+            formatSeconds(background.adds.empty() ? 0
+                                                  : *std::max_element(background.adds.begin(),
+                                                                      background.adds.end()))));
+    search::catchUp(c);
     add(QStringLiteral("size of MyTable / of the index"),
         QStringLiteral("%1 / %2 (%3 ×)")
             .arg(mib(tableBytes), mib(indexBytes))

@@ -11,6 +11,8 @@
 #include "ControlText.h"
 #include "CustomerGrid.h"
 #include "EnterKeyRule.h"
+#include "SearchIndex.h"
+#include "SearchIndexBuild.h"
 #include "Session.h"
 #include "StatusPanels.h"
 #include "WindowSettings.h"
@@ -90,7 +92,16 @@ void MainWindow::saveWindowLayout() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     saveWindowLayout();
+    // A build stopped here goes on at the next start.
+    session_->indexBuild()->stop();
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::buildSearchIndexInBackground() {
+    Connection& connection = session_->customerConnection();
+    if (search::indexState(connection) == search::IndexState::Current) return;
+    session_->indexBuild()->start(session_->databaseFile, session_->databasePassword);
+    status_->setBackgroundText(SearchIndexBuild::progressText(0));
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -122,6 +122,10 @@ protected:
     // Keeps the window, its frame included, inside the screen's free area.
     void keepOnScreen();
 
+    // Starts building the search index in the background when the file has
+    // no current one; the status bar shows how far it got.
+    void buildSearchIndexInBackground();
+
     // The window's place and size and the grid's column widths, remembered
     // in Corvane.ini once the start-up has let the user in.
     void restoreWindowLayout();

@@ -36,6 +36,7 @@
 #include "RecordCommands.h"
 #include "ReportTab.h"
 #include "SafetyCommands.h"
+#include "SearchIndexBuild.h"
 #include "Session.h"
 #include "StatisticsTab.h"
 #include "StatusPanels.h"
@@ -199,9 +200,26 @@ void MainWindow::connectCommands() {
     // A double click on a row opens that customer's follow-ups.
     runOn(grid_, &CustomerGrid::rowOpened, this, [followUps] { followUps->openFollowUps(); });
 
-    // A restore replaced the file: the list and the editing panel start anew.
-    connect(safety_, &SafetyCommands::databaseReplaced, this,
-            [records] { records->refreshList(); });
+    // A restore replaced the file: the list and the editing panel start anew,
+    // and the file's index is built if it lacks one.
+    connect(safety_, &SafetyCommands::databaseReplaced, this, [this, records] {
+        records->refreshList();
+        guarded([this] { buildSearchIndexInBackground(); });
+    });
+
+    // The index built in the background shows its progress in the status bar.
+    SearchIndexBuild* indexBuild = session_->indexBuild();
+    StatusPanels* status = status_;
+    connect(indexBuild, &SearchIndexBuild::progressed, status, [status](int percent) {
+        status->setBackgroundText(SearchIndexBuild::progressText(percent));
+    });
+    connect(indexBuild, &SearchIndexBuild::ended, status, [status](bool, const QString& failure) {
+        status->setBackgroundText(QString());
+        if (!failure.isEmpty())
+            status->setText(1, QStringLiteral("搜索索引没有建好：%1。筛选照常可用，下次启动时"
+                                              "继续建立。")
+                                   .arg(failure));
+    });
 }
 
 void MainWindow::installKeys() {

@@ -11,6 +11,7 @@
 #include "ReportTab.h"
 #include "SafetyCommands.h"
 #include "Schema.h"
+#include "SearchIndexBuild.h"
 #include "Session.h"
 #include "Settings.h"
 #include "StatusPanels.h"
@@ -38,6 +39,8 @@ void MaintenanceCommands::compactDatabase() {
     // The list goes first: it must hold no statement on the connection. Then
     // every connection lets go of the file, which the compaction replaces;
     // they open the new one when next used.
+    // The search index being built lets go as well and goes on afterwards.
+    const bool building = session_.indexBuild()->stop();
     session_.customerList()->close();
     session_.customerConnection().close();
     session_.adminConnection().close();
@@ -46,9 +49,18 @@ void MaintenanceCommands::compactDatabase() {
     const QString file =
         QDir(executableDir()).filePath(QString::fromUtf16(schema::kDatabaseFileName));
     const QString key = session_.databasePassword;
-    runInBackground(owner_, QStringLiteral("正在优化数据库碎片…"),
-                    [&](WorkProgress& progress) { sweepDatabase(file, key, {}, &progress); });
+    const auto goOnBuilding = [&] {
+        if (building) session_.indexBuild()->start(file, key);
+    };
+    try {
+        runInBackground(owner_, QStringLiteral("正在优化数据库碎片…"),
+                        [&](WorkProgress& progress) { sweepDatabase(file, key, {}, &progress); });
+    } catch (...) {
+        goOnBuilding();
+        throw;
+    }
     records_.refreshList();
+    goOnBuilding();
 }
 
 void MaintenanceCommands::showDatabaseInfo() {

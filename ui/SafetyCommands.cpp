@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QThread>
 
 #include "AdminPassword.h"
@@ -25,6 +26,7 @@
 #include "RecycleBinDialog.h"
 #include "SchemaUpdate.h"
 #include "SearchIndex.h"
+#include "SearchIndexBuild.h"
 #include "Session.h"
 #include "Settings.h"
 #include "StatusPanels.h"
@@ -173,6 +175,14 @@ void SafetyCommands::backupDatabase() {
     const QString password = dialog.password();
     const QString file = databaseFile();
     const QString key = databasePassword();
+    // The engine's backup reading the file while the index is written in the
+    // background made the build fail as "malformed": the build waits, and
+    // goes on afterwards.
+    SearchIndexBuild* build = session_.indexBuild();
+    const bool building = build->stop();
+    const auto goOn = qScopeGuard([&] {
+        if (building) build->start(file, key);
+    });
     try {
         const bool done =
             runInBackground(owner_, QStringLiteral("正在备份数据库…"), [&](WorkProgress& progress) {
@@ -222,8 +232,10 @@ void SafetyCommands::restoreFromBackup() {
         QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) return;
 
-    // Nothing may hold the file while it is replaced.
+    // Nothing may hold the file while it is replaced. The index being built
+    // stops; the restored file's own is seen to afterwards.
     waitForAutomaticCopy(true);
+    session_.indexBuild()->stop();
     session_.customerList()->close();
     session_.adminList()->close();
     session_.customerConnection().close();
@@ -275,6 +287,7 @@ void SafetyCommands::startAutomaticCopy() {
         copyThread_.reset();
         if (!copyError_.isEmpty() && !copyProgress_->cancelled())
             status_.setText(1, QStringLiteral("自动备份失败：") + copyError_);
+        emit automaticCopyEnded();
     });
     copyThread_->start(QThread::LowPriority);
 }
@@ -289,6 +302,7 @@ void SafetyCommands::waitForAutomaticCopy(bool stop) {
     finished->deleteLater();
     if (!copyError_.isEmpty() && !stop)
         status_.setText(1, QStringLiteral("自动备份失败：") + copyError_);
+    emit automaticCopyEnded();
 }
 
 }  // namespace corvane

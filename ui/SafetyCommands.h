@@ -47,6 +47,8 @@ signals:
     // A restore replaced the database file (or tried to): the window lists
     // the customers anew.
     void databaseReplaced();
+    // The automatic copy is written (or gave up).
+    void automaticCopyEnded();
 
 public slots:
     void openRecycleBin();

@@ -2,6 +2,7 @@
 
 #include "CustomerListModel.h"
 #include "Query.h"
+#include "SearchIndexBuild.h"
 
 namespace corvane {
 
@@ -13,9 +14,12 @@ Session::Session(QObject* parent) : QObject(parent) {
     adminList_->setObjectName(QStringLiteral("FDQuery2admin"));
     adminModel_ = new CustomerListModel(adminList_, this);
     adminModel_->setObjectName(QStringLiteral("DataSource2admin"));
+    indexBuild_ = new SearchIndexBuild(this);
 }
 
 Session::~Session() {
+    // Its own connection to the file goes first.
+    delete indexBuild_;
     // The lists run on the connections, which are members and would go first.
     delete adminModel_;
     delete customerList_;

@@ -9,6 +9,7 @@ namespace corvane {
 
 class CustomerListModel;
 class Query;
+class SearchIndexBuild;
 
 // What a log-in produces and every command works on: the customer connection
 // and the administrator's connection with their lists, the database file and
@@ -29,6 +30,9 @@ public:
     Query* customerList() const { return customerList_; }
     Query* adminList() const { return adminList_; }
     CustomerListModel* adminModel() const { return adminModel_; }
+    // The search index built in the background; stopped before anything
+    // lets go of the file or replaces it.
+    SearchIndexBuild* indexBuild() const { return indexBuild_; }
 
     // Set by the start-up sequence; nothing changes them afterwards.
     QString productId;         // "Velmora", part of the update page's address
@@ -45,6 +49,7 @@ private:
     Query* customerList_ = nullptr;
     Query* adminList_ = nullptr;
     CustomerListModel* adminModel_ = nullptr;
+    SearchIndexBuild* indexBuild_ = nullptr;
 };
 
 }  // namespace corvane

@@ -110,11 +110,12 @@ void MainWindow::startUp() {
         // After acceptance a failure is shown and the window opens with the
         // list closed.
         restoreWindowLayout();
-        guarded([this, &customerConnection, &openFailure] {
+        bool buildIndex = false;
+        guarded([this, &customerConnection, &openFailure, &buildIndex] {
             if (openFailure) std::rethrow_exception(openFailure);
             customerConnection.open();
             schema::bringUpToDate(customerConnection);
-            ensureSearchIndex(this, customerConnection);
+            buildIndex = searchIndexNeedsBuild(this, customerConnection);
             grid_->showListing(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
         });
         // Files made by earlier versions lack some of the indexes: made once,
@@ -126,6 +127,19 @@ void MainWindow::startUp() {
         // panel 1 says who is due today.
         if (session_->customerList()->isOpen()) guarded([this] { followUps_->showDueNotice(); });
         safety_->startAutomaticCopy();
+        // A file without a current index gets it built while the list is in
+        // use: the filter reads the records until it is done. It begins once
+        // the automatic copy is written: the engine's backup reading the file
+        // while the build wrote it made the build fail as "malformed".
+        if (buildIndex && session_->customerList()->isOpen()) {
+            if (safety_->automaticCopyRunning())
+                connect(
+                    safety_, &SafetyCommands::automaticCopyEnded, this,
+                    [this] { guarded([this] { buildSearchIndexInBackground(); }); },
+                    Qt::SingleShotConnection);
+            else
+                guarded([this] { buildSearchIndexInBackground(); });
+        }
         return;
     }
 

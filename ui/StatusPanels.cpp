@@ -45,6 +45,12 @@ StatusPanels::StatusPanels(QWidget* window) : QObject(window) {
         panels_[i] = panel;
     }
 
+    background_ = new QLabel(bar_);
+    background_->setObjectName(QStringLiteral("StatusBarBackgroundPanel"));
+    background_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    background_->hide();
+    bar_->insertWidget(2, background_);
+
     clock_ = new QTimer(this);
     clock_->setObjectName(QStringLiteral("Timer1"));
     clock_->setInterval(1000);
@@ -83,6 +89,13 @@ void StatusPanels::tellStoredType(const QString& stored) {
     typeHint_ = unlistedTypeHint(stored);
     setText(1, typeHint_);
 }
+
+void StatusPanels::setBackgroundText(const QString& text) {
+    background_->setText(text);
+    background_->setVisible(!text.isEmpty());
+}
+
+QString StatusPanels::backgroundText() const { return background_->text(); }
 
 void StatusPanels::startClock() { clock_->start(); }
 

@@ -30,6 +30,11 @@ public:
     // the panel said before it.
     void tellStoredType(const QString& storedType);
 
+    // Long work in the background (the search index being built) shows here,
+    // in a panel of its own before the clock; empty hides it.
+    void setBackgroundText(const QString& text);
+    QString backgroundText() const;
+
     void startClock();
     void stopClock();
     // Panel 2 shows the date and time.
@@ -41,6 +46,7 @@ private:
 
     QStatusBar* bar_ = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};
+    QLabel* background_ = nullptr;
     QTimer* clock_ = nullptr;
     QString typeHint_;        // the 类型 hint panel 1 shows, if any
     QString beforeTypeHint_;  // what panel 1 said before it

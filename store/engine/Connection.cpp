@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSet>
 
+#include "BackgroundTurn.h"
 #include "EngineCalls.h"
 #include "EngineFailure.h"
 #include "Error.h"
@@ -36,6 +37,11 @@ const char* const kOpenPragmas[] = {
 };
 
 Connection::StatementObserver statementObserver = nullptr;
+
+// A statement that finds the shared cache locked by a background turn runs
+// again once the turn ends; this many times at most, should the worker keep
+// taking turns while something else holds the lock.
+constexpr int kLockedRetries = 50;
 
 // Files that a connection of this process has opened. One of them missing
 // later was removed behind our back: it is never created anew empty, which
@@ -146,8 +152,14 @@ void Connection::open() {
     }
     // The key is only tried by the first read: a wrong key or a file that is
     // no database fails here, with the engine's own message.
-    if (rc == SQLITE_OK)
+    // A background turn changing the schema meanwhile locks it for a moment.
+    for (int retry = 0; rc == SQLITE_OK; ++retry) {
+        const quint64 turns = engine::turnsBegun();
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_LOCKED || retry == kLockedRetries || !engine::waitForTurnToEnd(turns))
+            break;
+        rc = SQLITE_OK;
+    }
     if (rc != SQLITE_OK) {
         const QString message = engineMessage(db, rc);
         sqlite3_close(db);
@@ -213,12 +225,21 @@ qint64 Connection::lastInsertRowId() const { return db_ ? sqlite3_last_insert_ro
 void Connection::fail(int code) const { throw StoreError(engineMessage(db_, code), code); }
 
 sqlite3_stmt* Connection::prepare(const QString& sql) {
-    if (statementObserver) statementObserver();
+    if (statementObserver && observed_) statementObserver();
     open();
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    const int rc =
-        sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+    int rc = SQLITE_OK;
+    // A background turn that changes the schema locks it for a moment.
+    for (int retry = 0;; ++retry) {
+        const quint64 turns = engine::turnsBegun();
+        rc = sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt,
+                                nullptr);
+        if (rc != SQLITE_LOCKED || retry == kLockedRetries || !engine::waitForTurnToEnd(turns))
+            break;
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         fail(rc);
@@ -274,8 +295,19 @@ void Statement::bindInt64(int index, qint64 value) {
 
 bool Statement::step() {
     // Checked as it starts (not per row).
-    if (!sqlite3_stmt_busy(stmt_)) connection_.checkBeforeStatement(stmt_);
-    const int rc = sqlite3_step(stmt_);
+    const bool starting = !sqlite3_stmt_busy(stmt_);
+    if (starting) connection_.checkBeforeStatement(stmt_);
+    quint64 turns = engine::turnsBegun();
+    int rc = sqlite3_step(stmt_);
+    // Locks are taken as a statement starts: one that found the cache locked
+    // by a background turn has done nothing yet and runs again after it.
+    for (int retry = 0; starting && rc == SQLITE_LOCKED && retry < kLockedRetries &&
+                        engine::waitForTurnToEnd(turns);
+         ++retry) {
+        sqlite3_reset(stmt_);
+        turns = engine::turnsBegun();
+        rc = sqlite3_step(stmt_);
+    }
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     // The error is read before the reset, which clears it.

@@ -63,6 +63,9 @@ public:
     // shows its busy pointer meanwhile). Empty: nothing is called.
     using StatementObserver = void (*)();
     static void setStatementObserver(StatementObserver observer);
+    // A connection of a worker thread is not followed by the observer, which
+    // belongs to the window's thread.
+    void setObserved(bool observed) { observed_ = observed; }
 
     // Changes made through this connection since it opened.
     int totalChanges() const;
@@ -93,6 +96,7 @@ private:
     quint64 openedDevice_ = 0;
     quint64 openedInode_ = 0;
     bool checkedInTransaction_ = false;
+    bool observed_ = true;
 };
 
 // Owns a prepared statement and finishes it promptly: an unfinished statement

@@ -1,5 +1,7 @@
 #include "IndexSchema.h"
 
+#include <limits>
+
 #include "SearchTerms.h"
 
 namespace corvane::search::schema {
@@ -110,6 +112,17 @@ QStringList createStatements() {
            };
 }
 
+QStringList buildStatements(qint64 total) {
+    return {
+        QStringLiteral("CREATE TABLE %1(next_key integer, done integer, total integer)")
+            .arg(kBuildTable),
+        QStringLiteral("INSERT INTO %1 VALUES(%2, 0, %3)")
+            .arg(kBuildTable)
+            .arg(std::numeric_limits<qint64>::min())
+            .arg(total),
+    };
+}
+
 QStringList upgradeStatements() {
     return dropTriggers(olderTriggerNames()) +
            QStringList{QStringLiteral("DROP VIEW IF EXISTS search_index_source"),
@@ -126,6 +139,7 @@ QStringList dropStatements() {
                QStringLiteral("DROP TABLE IF EXISTS search_index_pending"),
                QStringLiteral("DROP TABLE IF EXISTS search_index_pause"),
                QStringLiteral("DROP TABLE IF EXISTS search_index_version"),
+               QStringLiteral("DROP TABLE IF EXISTS ") + kBuildTable,
            };
 }
 

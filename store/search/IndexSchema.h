@@ -28,6 +28,13 @@ QString termsCall(const QString& prefix);
 // The tables, view and triggers of an empty index.
 QStringList createStatements();
 
+// The table of a build in steps (see search::beginBuild): while it exists the
+// index is being built and is not used; it holds the first key not yet taken
+// in, the records taken in so far and the number of records when the build
+// began.
+inline const QString kBuildTable = QStringLiteral("search_index_build");
+QStringList buildStatements(qint64 total);
+
 // Replaces the triggers of an index made when they called the program's own
 // functions; its contents were kept in step by them and stay.
 QStringList upgradeStatements();

@@ -74,7 +74,9 @@ QByteArray syllable(char32_t ch) {
     return cache().get(ch);
 }
 
-std::vector<QByteArray> readings(char32_t ch) {
+namespace {
+
+std::vector<QByteArray> lookUpReadings(char32_t ch) {
     // Other readings of characters common in company, place and personal
     // names, where the reading ICU gives the character alone is not the one
     // the name uses.
@@ -94,6 +96,18 @@ std::vector<QByteArray> readings(char32_t ch) {
     const auto it = other.constFind(ch);
     if (it != other.constEnd() && *it != out.front()) out.push_back(*it);
     return out;
+}
+
+}  // namespace
+
+std::vector<QByteArray> readings(char32_t ch) {
+    // Each thread remembers what it looked up: a build asks for the same few
+    // thousand characters millions of times, from several threads at once,
+    // and the shared cache takes a lock.
+    thread_local QHash<char32_t, std::vector<QByteArray>> known;
+    const auto found = known.constFind(ch);
+    if (found != known.constEnd()) return *found;
+    return *known.insert(ch, lookUpReadings(ch));
 }
 
 }  // namespace corvane::pinyin

@@ -6,7 +6,9 @@
 #include <QMutex>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 #include <optional>
+#include <thread>
 
 #include "Connection.h"
 #include "Error.h"
@@ -53,8 +55,21 @@ QString argText(sqlite3_value* value) {
     return trimTrailingControl(QString::fromUtf8(text, sqlite3_value_bytes(value)));
 }
 
-// Levels the segments of a build are raised by (see buildIndex).
+// Levels the segments of a build are raised by (see finishBuild).
 constexpr int kBuiltLevelRaise = 12;
+// The full-text table merges the segments of a level into one of the next
+// level when the level holds this many. A build moves its merged segments out
+// of the way before that would merge them again (hundreds of megabytes at a
+// million records, in one long step) and merges them in small steps at the
+// end.
+constexpr int kMergeCount = 16;
+// Above every level the raise at the end can give (older segments stay
+// higher), and the level they are merged into above that.
+constexpr int kParkedLevel = 2 * kBuiltLevelRaise;
+// Blocks of merge work per step: a tenth of a second or so.
+constexpr int kMergeBlocksPerStep = 500;
+// Records per step of a build in one transaction (and per progress report).
+constexpr qint64 kRecordsPerStep = 4096;
 
 // Reports a build's progress every this many records.
 constexpr qint64 kProgressStep = 4096;
@@ -280,7 +295,8 @@ IndexState stateFrom(Connection& c, const IndexObjects& objects) {
                                     QStringLiteral("search_index_pause"),
                                     QStringLiteral("search_index_source")}))
         return IndexState::Outdated;
-    return currentRule(c) ? IndexState::Current : IndexState::Outdated;
+    if (!currentRule(c)) return IndexState::Outdated;
+    return objects.has(schema::kBuildTable) ? IndexState::Building : IndexState::Current;
 }
 
 // An index whose triggers called the program's functions, complete and of
@@ -357,6 +373,163 @@ bool takeInNoted(Connection& c, FunctionState* state, const BuildProgress& progr
     });
 }
 
+// Where a build in steps has got to.
+struct BuildRow {
+    std::optional<qint64> next;  // the first key not taken in; none: merging
+    qint64 done = 0;
+    qint64 total = 0;
+};
+
+std::optional<BuildRow> buildRow(Connection& c) {
+    if (!c.hasTable(schema::kBuildTable)) return std::nullopt;
+    Statement select(
+        c, QStringLiteral("SELECT next_key, done, total FROM %1").arg(schema::kBuildTable));
+    if (!select.step()) return std::nullopt;
+    BuildRow row;
+    if (!select.isNull(0)) row.next = select.int64(0);
+    row.done = select.int64(1);
+    row.total = select.int64(2);
+    return row;
+}
+
+void startBuild(Connection& c) {
+    for (const QString& sql : schema::dropStatements()) c.execSQL(sql);
+    for (const QString& sql : schema::createStatements()) c.execSQL(sql);
+    const qint64 total = c.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable"))
+                             .value_or(QString())
+                             .toLongLong();
+    for (const QString& sql : schema::buildStatements(total)) c.execSQL(sql);
+}
+
+// The terms of the records, worked out on every core: the larger part of a
+// build.
+std::vector<QByteArray> termsOf(const std::vector<QStringList>& records) {
+    std::vector<QByteArray> terms(records.size());
+    const auto work = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) terms[i] = indexTerms(records[i]);
+    };
+    const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const size_t parts = records.size() < 256 ? 1 : cores;
+    const size_t each = (records.size() + parts - 1) / parts;
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t p = 1; p < parts; ++p)
+            helpers.emplace_back(work, std::min(records.size(), p * each),
+                                 std::min(records.size(), (p + 1) * each));
+        work(0, std::min(records.size(), each));
+    }
+    return terms;
+}
+
+// Moves the merged segments of the build out of the way before the table
+// would merge them again.
+void parkMergedSegments(Connection& c) {
+    const qint64 merged =
+        c.execSQLScalar(QStringLiteral("SELECT count(*) FROM search_index_segdir WHERE level = 1"))
+            .value_or(QString())
+            .toLongLong();
+    if (merged < kMergeCount - 1) return;
+    // Their numbers follow those already parked: the later, the newer.
+    const qint64 parked =
+        c.execSQLScalar(QStringLiteral("SELECT ifnull(max(idx) + 1, 0) FROM search_index_segdir "
+                                       "WHERE level = %1")
+                            .arg(kParkedLevel))
+            .value_or(QString())
+            .toLongLong();
+    c.execSQL(QStringLiteral("UPDATE search_index_segdir SET level = %1, idx = idx + %2 WHERE "
+                             "level = 1")
+                  .arg(kParkedLevel)
+                  .arg(parked));
+}
+
+// Takes in the next records from `row.next` on: their present texts, their
+// notes cleared. The last records in, the notes beyond them go too (records
+// deleted before the build reached them) and the merging begins.
+void takeInRecords(Connection& c, BuildRow& row, qint64 count) {
+    std::vector<qint64> keys;
+    std::vector<QStringList> records;
+    {
+        Statement select(c, QStringLiteral("SELECT 序号, %1 FROM MyTable WHERE 序号 >= ? ORDER "
+                                           "BY 序号 LIMIT %2")
+                                .arg(recordColumns())
+                                .arg(count));
+        select.bindInt64(1, *row.next);
+        while (select.step()) {
+            keys.push_back(select.int64(0));
+            QStringList fields;
+            fields.reserve(kSearchedFieldCount);
+            for (int i = 1; i <= kSearchedFieldCount; ++i) fields << select.text(i);
+            records.push_back(std::move(fields));
+        }
+    }
+    const std::vector<QByteArray> terms = termsOf(records);
+    {
+        Statement insert(c, QStringLiteral("INSERT INTO search_index(docid, terms) VALUES(?, ?)"));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            insert.bindInt64(1, keys[i]);
+            sqlite3_bind_text(insert.raw(), 2, terms[i].constData(),
+                              static_cast<int>(terms[i].size()), SQLITE_STATIC);
+            insert.step();
+            insert.reset();
+        }
+    }
+    const bool last = static_cast<qint64>(keys.size()) < count ||
+                      keys.back() == std::numeric_limits<qint64>::max();
+    Statement clear(c, last ? QStringLiteral("DELETE FROM search_index_pending WHERE 序号 >= ?1")
+                            : QStringLiteral("DELETE FROM search_index_pending WHERE 序号 >= ?1 "
+                                             "AND 序号 <= ?2"));
+    clear.bindInt64(1, *row.next);
+    if (!last) clear.bindInt64(2, keys.back());
+    clear.step();
+    row.done += static_cast<qint64>(keys.size());
+    if (last)
+        row.next.reset();
+    else
+        row.next = keys.back() + 1;
+    Statement update(
+        c, QStringLiteral("UPDATE %1 SET next_key = ?, done = ?").arg(schema::kBuildTable));
+    if (row.next) update.bindInt64(1, *row.next);
+    update.bindInt64(2, row.done);
+    update.step();
+    parkMergedSegments(c);
+}
+
+// One step of merging the parked segments; false when there was nothing
+// left to merge.
+bool mergeStep(Connection& c) {
+    const int before = c.totalChanges();
+    c.execSQL(QStringLiteral("INSERT INTO search_index(search_index) VALUES('merge=%1,%2')")
+                  .arg(kMergeBlocksPerStep)
+                  .arg(kMergeCount));
+    // The table's own way of telling: fewer than two changes, no work done.
+    return c.totalChanges() - before >= 2;
+}
+
+// The full-text table merges its segments level by level, each level when it
+// holds sixteen: left where the build put them, the big segments would be
+// merged again by some later 添加, which would then take seconds. Raised high
+// (order kept: older segments stay higher) they are only merged after
+// billions of changes. The index is then in use.
+void finishBuild(Connection& c) {
+    c.execSQL(QStringLiteral("UPDATE search_index_segdir SET level = level + %1 WHERE level < %1")
+                  .arg(kBuiltLevelRaise));
+    c.execSQL(QStringLiteral("DROP TABLE ") + schema::kBuildTable);
+}
+
+// One step of a build: records, or merging, or the end.
+BuildStep buildStep(Connection& c, qint64 records) {
+    std::optional<BuildRow> row = buildRow(c);
+    if (!row) return {0, 0, true};
+    const BuildStep going{row->done, std::max(row->total, row->done + 1), false};
+    if (row->next) {
+        takeInRecords(c, *row, records);
+        return {row->done, std::max(row->total, row->done + 1), false};
+    }
+    if (mergeStep(c)) return going;
+    finishBuild(c);
+    return {row->done, row->done, true};
+}
+
 // Up to this many noted records, a filter reads them rather than taking them
 // into the index: a write (and its sync to disk) on every filter after a
 // 添加 or 编辑 would cost more than reading a few records.
@@ -431,31 +604,32 @@ IndexState catchUp(Connection& connection, const BuildProgress& progress) {
 }
 
 bool buildIndex(Connection& connection, const BuildProgress& progress) {
-    FunctionState* state = stateOf(connection);
-    if (!state) throw StoreError(QStringLiteral("search index: functions not registered"));
-    return inSavepoint(connection, QStringLiteral("search_index_build"), [&] {
-        for (const QString& sql : schema::dropStatements()) connection.execSQL(sql);
-        for (const QString& sql : schema::createStatements()) connection.execSQL(sql);
-        const qint64 total =
-            connection.execSQLScalar(QStringLiteral("SELECT count(*) FROM MyTable"))
-                .value_or(QString())
-                .toLongLong();
-        const bool done = withTermsProgress(state, total, progress, [&] {
-            connection.execSQL(QStringLiteral("INSERT INTO search_index(docid, terms) SELECT "
-                                              "序号, %1 FROM MyTable")
-                                   .arg(schema::termsCall(QString())));
-        });
-        if (!done) return false;
-        // The full-text table merges its segments level by level, each level
-        // when it holds sixteen: left where the build put them, the big
-        // segments would be merged again by some later 添加, which would then
-        // take seconds. Raised high (order kept: older segments stay higher)
-        // they are only merged after billions of changes.
-        connection.execSQL(QStringLiteral("UPDATE search_index_segdir SET level = level + %1")
-                               .arg(kBuiltLevelRaise));
-        if (progress && !progress(state->total, state->total)) return false;
-        return true;
+    return inSavepoint(connection, QStringLiteral("search_index_build_all"), [&] {
+        startBuild(connection);
+        qint64 reported = -1;
+        for (;;) {
+            const BuildStep step = buildStep(connection, kRecordsPerStep);
+            // Merging steps report once: the records are what the user counts.
+            if (progress && (step.done != reported || step.finished) &&
+                !progress(step.done, step.total))
+                return false;
+            reported = step.done;
+            if (step.finished) return true;
+        }
     });
+}
+
+void beginBuild(Connection& connection) {
+    StoreTransaction transaction(connection);
+    startBuild(connection);
+    transaction.commit();
+}
+
+BuildStep continueBuild(Connection& connection, qint64 records) {
+    StoreTransaction transaction(connection);
+    const BuildStep step = buildStep(connection, records);
+    transaction.commit();
+    return step;
 }
 
 void dropIndex(Connection& connection) {
@@ -485,6 +659,9 @@ void withIndexCleared(Connection& connection, const std::function<void()>& delet
             connection.execSQL(
                 QStringLiteral("INSERT INTO search_index(search_index) "
                                "VALUES('rebuild')"));
+        // That took in every record: a build under way has nothing left to do.
+        if (objects.has(schema::kBuildTable))
+            connection.execSQL(QStringLiteral("DROP TABLE ") + schema::kBuildTable);
         return true;
     });
 }

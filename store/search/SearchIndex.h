@@ -25,6 +25,7 @@ int registerFunctions(sqlite3* db);
 enum class IndexState {
     Missing,   // a file made before the index, or whose build was cancelled
     Outdated,  // made by an older rule, or lacking a trigger: to be built again
+    Building,  // a build in steps has begun and not ended: continued, not used
     Current,
 };
 IndexState indexState(Connection& connection);
@@ -42,8 +43,30 @@ using BuildProgress = std::function<bool(qint64 done, qint64 total)>;
 IndexState catchUp(Connection& connection, const BuildProgress& progress = {});
 
 // Builds the index from the customer table in one transaction, replacing any
-// older one. Returns false when cancelled: the file is then as before.
+// older one or one being built. Returns false when cancelled: the file is then
+// as before.
 bool buildIndex(Connection& connection, const BuildProgress& progress = {});
+
+// The same build in steps, for a worker thread with a connection of its own
+// while the window goes on working on the file: each step is a short
+// transaction of its own, so the window's changes get in between them. From
+// the first step on, the triggers note every change; a step takes in the
+// present texts of the next records by key (their notes go: the index now
+// holds what they are), and the last one makes the index Current, with the
+// notes of the records changed behind it left for catchUp(). Stopped between
+// steps, the build goes on from there the next time (Building).
+//
+// Replaces any index with an empty one that is being built.
+void beginBuild(Connection& connection);
+
+struct BuildStep {
+    qint64 done = 0;   // records taken in so far
+    qint64 total = 0;  // records there are, as far as known
+    bool finished = false;
+};
+// Takes in about `records` more records. Finished also when there is no
+// build to continue (one finished by withIndexCleared, or none at all).
+BuildStep continueBuild(Connection& connection, qint64 records);
 
 // Removes the index, its triggers and its tables.
 void dropIndex(Connection& connection);
@@ -52,7 +75,7 @@ void dropIndex(Connection& connection);
 // triggers' noting off, then empties the index in one step. Both happen
 // inside one savepoint: either both or neither. A deletion that leaves some
 // records behind is still indexed right (they are read again), just not
-// faster.
+// faster. An index being built is complete after it.
 void withIndexCleared(Connection& connection, const std::function<void()>& deleteEverything);
 
 // The keys of the customers that match a filter text, ascending: every word of

@@ -63,24 +63,29 @@ std::vector<Run> readingRuns(const QString& folded) {
 // readings each would otherwise give thousands of terms.
 constexpr size_t kMaxVariants = 16;
 
-// The initials of the run from `from` on, cut, in every reading.
-void initialsFrom(const Run& run, size_t from, QByteArray prefix, std::vector<QByteArray>& out) {
+// The initials of the run from `from` on, cut, in every reading. `prefix`
+// grows and shrinks back in place: a copy per character made a build spend
+// much of its time allocating.
+void initialsFrom(const Run& run, size_t from, QByteArray& prefix, std::vector<QByteArray>& out) {
     if (from == run.size() || prefix.size() >= kInitialsCut) {
-        out.push_back(std::move(prefix));
+        out.push_back(prefix);
         return;
     }
-    QByteArray seen;
+    char seen[8];
+    int seenCount = 0;
     for (const QByteArray& reading : run[from]) {
         const char initial = reading.front();
-        if (seen.contains(initial)) continue;
-        seen += initial;
-        if (out.size() >= kMaxVariants && seen.size() > 1) break;
-        initialsFrom(run, from + 1, prefix + initial, out);
+        if (std::find(seen, seen + seenCount, initial) != seen + seenCount) continue;
+        if (seenCount < 8) seen[seenCount++] = initial;
+        if (out.size() >= kMaxVariants && seenCount > 1) break;
+        prefix += initial;
+        initialsFrom(run, from + 1, prefix, out);
+        prefix.chop(1);
     }
 }
 
 // The syllables of the run from `from` on, cut, in every reading.
-void syllablesFrom(const Run& run, size_t from, QByteArray prefix, std::vector<QByteArray>& out) {
+void syllablesFrom(const Run& run, size_t from, QByteArray& prefix, std::vector<QByteArray>& out) {
     if (from == run.size() || prefix.size() >= kSyllablesCut) {
         out.push_back(prefix.left(kSyllablesCut));
         return;
@@ -89,7 +94,9 @@ void syllablesFrom(const Run& run, size_t from, QByteArray prefix, std::vector<Q
     for (const QByteArray& reading : run[from]) {
         if (!first && out.size() >= kMaxVariants) break;
         first = false;
-        syllablesFrom(run, from + 1, prefix + reading, out);
+        prefix += reading;
+        syllablesFrom(run, from + 1, prefix, out);
+        prefix.chop(reading.size());
     }
 }
 
@@ -172,8 +179,10 @@ QByteArray indexTerms(const QStringList& fields) {
             for (size_t i = 0; i < run.size(); ++i) {
                 std::vector<QByteArray> initials;
                 std::vector<QByteArray> syllables;
-                initialsFrom(run, i, QByteArray(), initials);
-                syllablesFrom(run, i, QByteArray(), syllables);
+                QByteArray prefix;
+                prefix.reserve(64);
+                initialsFrom(run, i, prefix, initials);
+                syllablesFrom(run, i, prefix, syllables);
                 for (const QByteArray& v : initials) words.push_back('i' + v);
                 for (const QByteArray& v : syllables) words.push_back('p' + v);
             }

@@ -265,7 +265,9 @@ private slots:
         ModalScript::queuePrompt(QStringLiteral("654321"));
         MainWindow later;
         later.startUp();
-        QCOMPARE(search::indexState(later.customerConnection()), search::IndexState::Current);
+        // Built in the background, behind the list.
+        QTRY_COMPARE_WITH_TIMEOUT(search::indexState(later.customerConnection()),
+                                  search::IndexState::Current, 60000);
         filterBox(later)->setText(QStringLiteral("客户1"));
         later.customerFilter()->applyNow();
         QCOMPARE(later.customerList()->recordCount(), 11);

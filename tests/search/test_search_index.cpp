@@ -3,7 +3,10 @@
 // statement or program (the sqlcipher shell too) makes it; and a file that has no index gets one
 // built, with progress, or keeps none when the build is cancelled.
 #include <QTest>
+#include <future>
+#include <thread>
 
+#include "BackgroundTurn.h"
 #include "CustomerChanges.h"
 #include "Error.h"
 #include "Maintenance.h"
@@ -310,6 +313,67 @@ private slots:
         QCOMPARE(filtered(t.connection, "天河"), QStringList{"天河新店"});
     }
 
+    // Built in steps while the records change behind the build's place, ahead
+    // of it and across it: the finished index agrees with the records.
+    void changesDuringABuildInStepsAreKept_data() {
+        QTest::addColumn<bool>("deleteAllMidway");
+        QTest::newRow("changes") << false;
+        QTest::newRow("and every record deleted at once") << true;
+    }
+    void changesDuringABuildInStepsAreKept() {
+        QFETCH(bool, deleteAllMidway);
+        CustomerTable t;
+        for (int i = 1; i <= 12; ++i)
+            t.insert(customer(QStringLiteral("天河%1号公司").arg(i), "张三", QString::number(i)));
+        Connection& c = t.connection;
+        search::beginBuild(c);
+        QCOMPARE(search::indexState(c), search::IndexState::Building);
+        search::BuildStep step = search::continueBuild(c, 4);  // keys 1 to 4
+        QCOMPARE(step.done, qint64(4));
+        QCOMPARE(step.total, qint64(12));
+        QVERIFY(!step.finished);
+        // While building, the filter reads the records.
+        QCOMPARE(filtered(c, "天河1").size(), qsizetype(4));
+        for (const char* sql : {
+                 "UPDATE MyTable SET 客户名称 = '改名后的公司' WHERE 序号 = 2",
+                 "UPDATE MyTable SET 客户名称 = '新天河商行' WHERE 序号 = 8",
+                 "DELETE FROM MyTable WHERE 序号 = 3",
+                 "DELETE FROM MyTable WHERE 序号 = 9",
+                 "UPDATE MyTable SET 序号 = 50 WHERE 序号 = 1",
+                 "UPDATE MyTable SET 序号 = 3 WHERE 序号 = 6",
+                 "UPDATE OR REPLACE MyTable SET 序号 = 4 WHERE 序号 = 7",
+             })
+            c.execSQL(QString::fromUtf8(sql));
+        step = search::continueBuild(c, 4);
+        t.insert(customer("营销新店", "赵六", "5678"));
+        if (deleteAllMidway)
+            search::withIndexCleared(c, [&] { c.execSQL("DELETE FROM MyTable WHERE 序号 > 10"); });
+        while (!step.finished) step = search::continueBuild(c, 4);
+        c.execSQL("UPDATE MyTable SET 联系人 = '张珊' WHERE 序号 = 5");
+        verifyAgrees(c);
+    }
+
+    // Steps of one record each: the build moves hundreds of small segments out
+    // of the table's way and merges them at the end; the index still agrees,
+    // and keeps agreeing through the changes after it.
+    void manySmallStepsAreMergedAtTheEnd() {
+        CustomerTable t;
+        Connection& c = t.connection;
+        c.execSQL("BEGIN");
+        for (int i = 0; i < 520; ++i)
+            t.insert(customer(QStringLiteral("天河%1号").arg(i), "张三", QString::number(i)));
+        c.execSQL("COMMIT");
+        search::beginBuild(c);
+        int steps = 0;
+        while (!search::continueBuild(c, 1).finished) ++steps;
+        QVERIFY(steps > 520);
+        QCOMPARE(search::matchingKeys(c, "天河51").size(), size_t(11));
+        for (int i = 0; i < 40; ++i)
+            t.insert(customer(QStringLiteral("新天河%1").arg(i), "李四", "5678"));
+        t.remove(5);
+        verifyAgrees(c);
+    }
+
     void outdatedIndexIsBuiltAgain() {
         CustomerTable t;
         fillSome(t);
@@ -468,6 +532,35 @@ private slots:
                               "UPDATE MyTable SET 客户名称 = '东方红商店' WHERE 序号 = 1;");
         QCOMPARE(run.errors, QString());
         QCOMPARE(filtered(t.connection, "天河"), QStringList{"天河新店"});
+        verifyAgrees(t.connection);
+    }
+
+    // The index built in the background writes through a connection of its
+    // own: a change of the window's connection that comes while a step holds
+    // the file waits for the step and is kept, rather than fail.
+    void aChangeWaitsForABackgroundStep() {
+        CustomerTable t;
+        fillSome(t);
+        QVERIFY(search::buildIndex(t.connection));
+        Connection worker(QStringLiteral("SearchIndexBuild"));
+        worker.setConnectionString(schema::connectionString(t.dir.databaseFile()));
+        worker.addParam(schema::passwordParam(QStringLiteral("807392")));
+        worker.open();
+        std::promise<void> holding;
+        std::thread step([&] {
+            engine::BackgroundTurn turn;
+            worker.execSQL("BEGIN IMMEDIATE");
+            worker.execSQL("UPDATE search_index_pause SET paused = 0");
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            worker.execSQL("COMMIT");
+        });
+        holding.get_future().wait();
+        QVERIFY_THROWS_NO_EXCEPTION(t.insert(customer("天河新店", "赵六", "5678")));
+        step.join();
+        worker.close();
+        QCOMPARE(filtered(t.connection, "天河"),
+                 (QStringList{"广州天河明珠贸易有限公司", "天河新店"}));
         verifyAgrees(t.connection);
     }
 

@@ -470,9 +470,10 @@ private slots:
         QCOMPARE(form->panelText(1), QString());
         QCOMPARE(form->panelText(2), QString());
         showForm();
-        const QList<QLabel*> panels =
-            form->control<QStatusBar>("StatusBar1")
-                ->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        // Three panels; a fourth shows only while work runs in the background.
+        QList<QLabel*> panels = form->control<QStatusBar>("StatusBar1")
+                                    ->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        panels.removeIf([](const QLabel* panel) { return !panel->isVisible(); });
         QCOMPARE(panels.size(), 3);
         QCOMPARE(panels[0]->width(), 200);
         QCOMPARE(panels[1]->width(), 300);
