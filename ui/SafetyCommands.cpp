@@ -274,9 +274,18 @@ void SafetyCommands::startAutomaticCopy() {
     const QString key = databasePassword();
     copyProgress_ = std::make_unique<WorkProgress>();
     copyError_.clear();
-    copyThread_.reset(QThread::create([this, file, key, now] {
+    // Keyed here, between the window's statements: keying a connection of the
+    // shared cache on the worker could change the cipher under a statement of
+    // the window's (seen as a crash or a "malformed" page).
+    try {
+        copySource_ = autobackup::openCopySource(file, key);
+    } catch (const Error& e) {
+        status_.setText(1, QStringLiteral("自动备份失败：") + e.message());
+        return;
+    }
+    copyThread_.reset(QThread::create([this, key, now] {
         try {
-            autobackup::writeCopy(file, key, now, copyProgress_.get());
+            autobackup::writeCopy(*copySource_, key, now, copyProgress_.get());
         } catch (const Error& e) {
             copyError_ = e.message();
         }
@@ -285,6 +294,7 @@ void SafetyCommands::startAutomaticCopy() {
         if (!copyThread_) return;
         copyThread_->wait();
         copyThread_.reset();
+        copySource_.reset();
         if (!copyError_.isEmpty() && !copyProgress_->cancelled())
             status_.setText(1, QStringLiteral("自动备份失败：") + copyError_);
         emit automaticCopyEnded();
@@ -300,6 +310,7 @@ void SafetyCommands::waitForAutomaticCopy(bool stop) {
     copyThread_->wait();
     QThread* finished = copyThread_.release();
     finished->deleteLater();
+    copySource_.reset();
     if (!copyError_.isEmpty() && !stop)
         status_.setText(1, QStringLiteral("自动备份失败：") + copyError_);
     emit automaticCopyEnded();

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace corvane {
 
+class Connection;
 class Session;
 class StatusPanels;
 class WorkProgress;
@@ -70,6 +71,7 @@ private:
     QAction* backupAction_ = nullptr;
     QAction* restoreAction_ = nullptr;
     std::unique_ptr<QThread> copyThread_;
+    std::unique_ptr<Connection> copySource_;  // opened and closed on this thread
     std::unique_ptr<WorkProgress> copyProgress_;
     QString copyError_;
 };

@@ -60,8 +60,17 @@ bool isDue(const QString& databaseFile, const QDateTime& now) {
     return newest.secsTo(now) > 24 * 60 * 60 || newest > now.addSecs(60);
 }
 
-QString writeCopy(const QString& databaseFile, const QString& databasePassword,
-                  const QDateTime& now, WorkProgress* progress) {
+std::unique_ptr<Connection> openCopySource(const QString& databaseFile,
+                                           const QString& databasePassword) {
+    auto source = std::make_unique<Connection>(QStringLiteral("AutoBackupSource"));
+    configureConnection(*source, databaseFile, databasePassword);
+    source->open();
+    return source;
+}
+
+QString writeCopy(Connection& source, const QString& databasePassword, const QDateTime& now,
+                  WorkProgress* progress) {
+    const QString databaseFile = source.databaseFile();
     const QString folder = folderFor(databaseFile);
     QDir dir(folder);
     // For its owner alone whatever the umask: every copy holds every customer.
@@ -75,16 +84,21 @@ QString writeCopy(const QString& databaseFile, const QString& databasePassword,
         QFile::remove(dir.filePath(name));
 
     const QString target = dir.filePath(kPrefix + now.toString(kStamp) + kSuffix);
-    Connection source(QStringLiteral("AutoBackupSource"));
-    configureConnection(source, databaseFile, databasePassword);
     backup::copyDatabase(source.handle(), target, databasePassword.toUtf8(), progress);
-    source.close();
 
     // The copy just made always stays, whatever the others' times say.
     QStringList others = copies(folder);
     others.removeAll(target);
     for (qsizetype i = kKept - 1; i < others.size(); ++i) QFile::remove(others[i]);
     return target;
+}
+
+QString writeCopy(const QString& databaseFile, const QString& databasePassword,
+                  const QDateTime& now, WorkProgress* progress) {
+    const std::unique_ptr<Connection> source = openCopySource(databaseFile, databasePassword);
+    const QString copy = writeCopy(*source, databasePassword, now, progress);
+    source->close();
+    return copy;
 }
 
 }  // namespace corvane::autobackup
