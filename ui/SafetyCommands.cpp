@@ -184,9 +184,11 @@ void SafetyCommands::backupDatabase() {
         if (building) build->start(file, key);
     });
     try {
+        // Keyed here, not on the worker (see backup::openSource).
+        const std::unique_ptr<Connection> source = backup::openSource(file, key);
         const bool done =
             runInBackground(owner_, QStringLiteral("正在备份数据库…"), [&](WorkProgress& progress) {
-                backup::writeBackup(file, key, target, password, &progress);
+                backup::writeBackup(*source, target, password, &progress);
             });
         if (!done) return;
     } catch (const Error& e) {
@@ -278,7 +280,7 @@ void SafetyCommands::startAutomaticCopy() {
     // shared cache on the worker could change the cipher under a statement of
     // the window's (seen as a crash or a "malformed" page).
     try {
-        copySource_ = autobackup::openCopySource(file, key);
+        copySource_ = backup::openSource(file, key);
     } catch (const Error& e) {
         status_.setText(1, QStringLiteral("自动备份失败：") + e.message());
         return;

@@ -60,14 +60,6 @@ bool isDue(const QString& databaseFile, const QDateTime& now) {
     return newest.secsTo(now) > 24 * 60 * 60 || newest > now.addSecs(60);
 }
 
-std::unique_ptr<Connection> openCopySource(const QString& databaseFile,
-                                           const QString& databasePassword) {
-    auto source = std::make_unique<Connection>(QStringLiteral("AutoBackupSource"));
-    configureConnection(*source, databaseFile, databasePassword);
-    source->open();
-    return source;
-}
-
 QString writeCopy(Connection& source, const QString& databasePassword, const QDateTime& now,
                   WorkProgress* progress) {
     const QString databaseFile = source.databaseFile();
@@ -95,7 +87,7 @@ QString writeCopy(Connection& source, const QString& databasePassword, const QDa
 
 QString writeCopy(const QString& databaseFile, const QString& databasePassword,
                   const QDateTime& now, WorkProgress* progress) {
-    const std::unique_ptr<Connection> source = openCopySource(databaseFile, databasePassword);
+    const std::unique_ptr<Connection> source = backup::openSource(databaseFile, databasePassword);
     const QString copy = writeCopy(*source, databasePassword, now, progress);
     source->close();
     return copy;

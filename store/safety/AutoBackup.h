@@ -33,16 +33,8 @@ QDateTime writtenAt(const QString& copyPath);
 // or dated in the future.
 bool isDue(const QString& databaseFile, const QDateTime& now);
 
-// The connection a copy reads the database through: one of its own, sharing
-// the program's cache. Open it on the thread the program's other connections
-// run on, while none of them is in a statement: keying a connection of the
-// shared cache replaces the cipher its pages are read and written with, under
-// the feet of any statement running meanwhile.
-std::unique_ptr<Connection> openCopySource(const QString& databaseFile,
-                                           const QString& databasePassword);
-
 // Writes a copy named after `now`, read through `source` (see
-// openCopySource), into the folder, made for its owner alone when missing,
+// backup::openSource), into the folder, made for its owner alone when missing,
 // removes temporary files that an interrupted copy left behind, and then all
 // but the kKept last written copies; never the new one. Returns the new
 // copy's path. Safe on a worker thread once `source` is open.

@@ -184,12 +184,25 @@ void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
     }
 }
 
+std::unique_ptr<Connection> openSource(const QString& databaseFile,
+                                       const QString& databasePassword) {
+    auto source = std::make_unique<Connection>(QStringLiteral("BackupSource"));
+    configureConnection(*source, databaseFile, databasePassword);
+    source->open();
+    return source;
+}
+
+void writeBackup(Connection& source, const QString& target, const QString& backupPassword,
+                 WorkProgress* progress) {
+    leftovers::removeStale(QFileInfo(target).absolutePath(),
+                           QFileInfo(source.databaseFile()).fileName());
+    copyDatabase(source.handle(), target, backupPassword.toUtf8(), progress, kBackupKdfIterations);
+}
+
 void writeBackup(const QString& databaseFile, const QString& databasePassword,
                  const QString& target, const QString& backupPassword, WorkProgress* progress) {
-    leftovers::removeStale(QFileInfo(target).absolutePath(), QFileInfo(databaseFile).fileName());
-    Connection source(QStringLiteral("BackupSource"));
-    configureConnection(source, databaseFile, databasePassword);
-    copyDatabase(source.handle(), target, backupPassword.toUtf8(), progress, kBackupKdfIterations);
+    const std::unique_ptr<Connection> source = openSource(databaseFile, databasePassword);
+    writeBackup(*source, target, backupPassword, progress);
 }
 
 namespace {

@@ -3,10 +3,13 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <memory>
 
 struct sqlite3;
 
 namespace corvane {
+
+class Connection;
 
 class WorkProgress;
 
@@ -44,8 +47,22 @@ QString defaultFileName(const QDateTime& when);
 void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
                   WorkProgress* progress = nullptr, int kdfIterations = 0);
 
-// 备份数据库: the database file, opened with its key, copied into `target`
-// encrypted with the backup password.
+// A connection a backup or an automatic copy reads the database through:
+// one of its own, sharing the program's cache. Open it on the thread the
+// program's other connections run on, while none of them is in a statement:
+// keying a connection of the shared cache replaces the cipher its pages are
+// read and written with, under the feet of any statement running meanwhile.
+// Once open it may be used on a worker thread.
+std::unique_ptr<Connection> openSource(const QString& databaseFile,
+                                       const QString& databasePassword);
+
+// 备份数据库: the database, read through `source` (see openSource), copied
+// into `target` encrypted with the backup password.
+void writeBackup(Connection& source, const QString& target, const QString& backupPassword,
+                 WorkProgress* progress = nullptr);
+
+// The same, opening its own source first: for a program with no other
+// connection open.
 void writeBackup(const QString& databaseFile, const QString& databasePassword,
                  const QString& target, const QString& backupPassword,
                  WorkProgress* progress = nullptr);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AutoBackup.h"
+#include "Backup.h"
 #include "Connection.h"
 #include "Database.h"
 #include "Error.h"
@@ -30,7 +31,7 @@ private slots:
             configureConnection(window, file, test::kSafetyKey);
             window.open();
 
-            const auto source = autobackup::openCopySource(file, test::kSafetyKey);
+            const auto source = backup::openSource(file, test::kSafetyKey);
             std::atomic<bool> done{false};
             QString copyPath, copyError;
             std::thread copier([&] {
