@@ -17,9 +17,9 @@
 #include "TeamTestServer.h"
 
 using namespace corvane::team;
+using corvane::test::failureOf;
 using corvane::test::TeamTestDatabase;
 using corvane::test::TeamTestServer;
-using corvane::test::failureOf;
 
 class TestTeamConnection : public QObject {
     Q_OBJECT

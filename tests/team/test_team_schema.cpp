@@ -14,9 +14,9 @@
 #include "TeamTestServer.h"
 
 using namespace corvane::team;
+using corvane::test::failureOf;
 using corvane::test::TeamTestDatabase;
 using corvane::test::TeamTestServer;
-using corvane::test::failureOf;
 
 namespace {
 
