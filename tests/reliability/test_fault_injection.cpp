@@ -363,6 +363,8 @@ private slots:
         ModalScript::queuePrompt(installation().initialPassword);
         MainWindow form;
         form.startUp();
+        // As above: the automatic copy's own syncs must not meet the faults.
+        form.safetyCommands()->waitForAutomaticCopy();
         form.records().refreshList();
 
         const auto exportOnce = [&](qint64 sizeLimit, int syncFailures) {
