@@ -89,4 +89,17 @@ void TeamColleagues::remove(const QString& name) {
     }
 }
 
+void TeamColleagues::changeOwnPassword(const QByteArray& password) {
+    checkPassword(password);
+    // ALTER ROLE takes no parameters: the verifier travels as a setting of
+    // this transaction and is quoted by the server's own format().
+    TeamTransaction transaction(connection_);
+    connection_.exec(QStringLiteral("SELECT set_config('corvane.verifier', $1, true)"),
+                     {connection_.encryptPassword(password, connection_.user())});
+    connection_.exec(
+        QStringLiteral("DO $$BEGIN EXECUTE format('ALTER ROLE %I PASSWORD %L', current_user, "
+                       "current_setting('corvane.verifier')); END$$"));
+    transaction.commit();
+}
+
 }  // namespace corvane::team

@@ -26,6 +26,8 @@ public:
     void resetPassword(const QString& name, const QByteArray& password);
     // Removes the log-in; the records the colleague entered stay.
     void remove(const QString& name);
+    // The logged-in colleague's own new password (anyone may change theirs).
+    void changeOwnPassword(const QByteArray& password);
 
 private:
     TeamConnection& connection_;

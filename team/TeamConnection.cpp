@@ -176,6 +176,8 @@ QList<TeamNotification> TeamConnection::takeNotifications() {
 
 QString TeamConnection::user() const { return QString::fromUtf8(PQuser(conn_)); }
 QString TeamConnection::database() const { return QString::fromUtf8(PQdb(conn_)); }
+QString TeamConnection::host() const { return QString::fromUtf8(PQhost(conn_)); }
+int TeamConnection::backendPid() const { return PQbackendPID(conn_); }
 
 bool TeamConnection::inTransaction() const {
     const PGTransactionStatusType status = PQtransactionStatus(conn_);

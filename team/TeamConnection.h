@@ -80,6 +80,11 @@ public:
 
     QString user() const;
     QString database() const;
+    // The server's host name, or the folder of its Unix socket.
+    QString host() const;
+    // The server process serving this connection: notifications it sent
+    // carry it as their sender.
+    int backendPid() const;
     // Whether a transaction is open (or failed and awaits its ROLLBACK).
     bool inTransaction() const;
     // Whether the connection is still usable.

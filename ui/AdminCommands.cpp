@@ -10,6 +10,11 @@
 #include "PromptForText.h"
 #include "Session.h"
 #include "Settings.h"
+#include "TeamColleagues.h"
+#include "TeamConnection.h"
+#include "TeamError.h"
+#include "TeamLogIn.h"
+#include "TeamSettings.h"
 
 namespace corvane {
 
@@ -19,6 +24,10 @@ AdminCommands::AdminCommands(Session& session, QWidget* window)
 }
 
 void AdminCommands::changeAdminPassword() {
+    if (session_.isTeam()) {
+        changeTeamPassword();
+        return;
+    }
     Connection& admin = session_.adminConnection();
     configureConnection(admin, session_.databaseFile, session_.databasePassword);
     const std::optional<QString> stored = readAdminPassword(admin);
@@ -55,6 +64,39 @@ void AdminCommands::changeAdminPassword() {
     writeAdminPassword(admin, hashAdminPassword(entry));
     // The initial password opens nothing any more: it leaves Corvane.ini.
     Settings::forgetInitialAdminPassword();
+    showMessage(QStringLiteral("密码修改成功,请重启登录"));
+    window_->close();
+    QCoreApplication::quit();
+}
+
+void AdminCommands::changeTeamPassword() {
+    PasswordRetryDelay& delay = PasswordRetryDelay::forPasswordChange();
+    if (!delay.waitBeforePrompt()) return;
+    QString entry;
+    if (!PromptForText(QStringLiteral("权限验证"), QStringLiteral("输入管理密码"), entry,
+                       QLatin1Char('*')) ||
+        entry.isEmpty())
+        return;
+    // The server checks the present password: a log-in of its own with it.
+    try {
+        connectToTeamServer(team::TeamSettings::read(Settings::iniPath()), entry.toUtf8());
+    } catch (const team::TeamError& error) {
+        if (error.kind() != team::TeamError::Kind::WrongPassword) throw;
+        delay.refused();
+        showMessage(QStringLiteral("管理密码验证失败,您无权修改密码."));
+        return;
+    }
+    delay.accepted();
+    entry.clear();
+    if (!PromptForText(QStringLiteral("更改密码"), QStringLiteral("输入新管理密码"), entry,
+                       QLatin1Char('n')))
+        return;
+    if (entry.isEmpty()) {
+        showMessage(QStringLiteral("新管理密码不能为空，密码没有修改。"));
+        return;
+    }
+    // Only its SCRAM verifier reaches the server.
+    team::TeamColleagues(*session_.teamConnection()).changeOwnPassword(entry.toUtf8());
     showMessage(QStringLiteral("密码修改成功,请重启登录"));
     window_->close();
     QCoreApplication::quit();

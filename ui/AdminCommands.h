@@ -9,7 +9,8 @@ namespace corvane {
 class Session;
 
 // 修改密码: checks the current administrator password, stores a new one and
-// ends the program, so that the next start asks for the new password.
+// ends the program, so that the next start asks for the new password. In team
+// mode the password is the user's own on the server.
 class AdminCommands : public QObject {
     Q_OBJECT
 public:
@@ -18,6 +19,8 @@ public:
     void changeAdminPassword();
 
 private:
+    void changeTeamPassword();
+
     Session& session_;
     QWidget* window_;
 };

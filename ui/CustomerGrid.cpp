@@ -13,6 +13,7 @@
 #include "CustomerFilter.h"
 #include "CustomerList.h"
 #include "CustomerListModel.h"
+#include "CustomerRecords.h"
 #include "Error.h"
 #include "ErrorHandler.h"
 #include "GridColumns.h"
@@ -89,6 +90,7 @@ CustomerGrid::CustomerGrid(Session& session, StatusPanels& status, QWidget* page
     bindGridToQuery(view_, list_);
     columns_ = new GridColumns(view_);
     connect(model_, &QAbstractItemModel::modelReset, columns_, &GridColumns::fit);
+    connect(model_, &QAbstractItemModel::modelReset, this, &CustomerGrid::hideRowVersion);
     // Rows the engine cannot read (a damaged page) show blank; its message
     // comes once, through the default handler.
     connect(list_, &Query::rowsUnreadable, this, [](const QString& message) {
@@ -181,6 +183,18 @@ void CustomerGrid::showReopenedList() {
 bool CustomerGrid::hasCurrentRow() const { return list_->recNo() >= 0; }
 
 QString CustomerGrid::currentField(const QString& column) const { return list_->fieldText(column); }
+
+bool CustomerGrid::hasField(const QString& column) const {
+    for (int field = 0; field < list_->fieldCount(); ++field)
+        if (list_->fieldName(field) == column) return true;
+    return false;
+}
+
+void CustomerGrid::hideRowVersion() {
+    const QString versionColumn = QString::fromUtf16(kRowVersionColumn);
+    for (int field = 0; field < list_->fieldCount(); ++field)
+        view_->setColumnHidden(field, list_->fieldName(field) == versionColumn);
+}
 
 QList<QPair<QString, int>> CustomerGrid::columnWidths() const { return columns_->userWidths(); }
 

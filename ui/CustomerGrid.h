@@ -76,6 +76,9 @@ public:
     bool hasCurrentRow() const;
     // A field of the current row, by column name.
     QString currentField(const QString& column) const;
+    // Whether the list has the column (the row version only where the
+    // engine keeps one).
+    bool hasField(const QString& column) const;
 
     // Widths the user gave the columns, by column name.
     QList<QPair<QString, int>> columnWidths() const;
@@ -98,6 +101,8 @@ private:
     bool handleKey(QKeyEvent* key);
     bool handleWheel(QWheelEvent* wheel);
     void openMenuAtCurrentRow();
+    // The row version is the engine's bookkeeping, not the user's.
+    void hideRowVersion();
 
     StatusPanels& status_;
     Connection* connection_;

@@ -159,9 +159,10 @@ void EditingPanel::loadRecord(const std::function<QString(const QString& column)
     for (qsizetype i = 0; i < texts.size(); ++i) setControlText(fields[i].second, texts[i]);
 }
 
-void EditingPanel::setLoadedRecord(const QString& key, const QString& editTime) {
+void EditingPanel::setLoadedRecord(const QString& key, const QString& editTime, qint64 rowVersion) {
     setControlText(recordIdEdit_, key);
     setControlText(editTimeEdit_, editTime);
+    loadedVersion_ = rowVersion;
 }
 
 void EditingPanel::setEditTime(const QString& editTime) { setControlText(editTimeEdit_, editTime); }

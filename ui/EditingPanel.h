@@ -50,11 +50,14 @@ public:
     // Loads a record, every field read through `field` (by column name) before
     // any box changes: a list without those fields leaves the panel as it was.
     void loadRecord(const std::function<QString(const QString& column)>& field);
-    // The record the panel holds: its 序号 and edit time.
-    void setLoadedRecord(const QString& key, const QString& editTime);
+    // The record the panel holds: its 序号 and edit time, and the row version
+    // it was loaded at where the engine keeps one (0 otherwise).
+    void setLoadedRecord(const QString& key, const QString& editTime, qint64 rowVersion = 0);
     void setEditTime(const QString& editTime);
+    void setLoadedVersion(qint64 rowVersion) { loadedVersion_ = rowVersion; }
     QString loadedKey() const;
     QString editTime() const;
+    qint64 loadedVersion() const { return loadedVersion_; }
     // Empty boxes and the placeholder words; no record is loaded.
     void clear();
 
@@ -82,6 +85,7 @@ private:
     QLineEdit* editTimeEdit_ = nullptr;        // LabeledEdit_EditTime
     QLineEdit* recordIdEdit_ = nullptr;        // Edit_ID
     QPlainTextEdit* remarksEdit_ = nullptr;    // Memo_BeiZhu, label Label1
+    qint64 loadedVersion_ = 0;
 };
 
 }  // namespace corvane

@@ -19,6 +19,8 @@ FollowUpCommands::FollowUpCommands(Session& session, CustomerGrid& grid, StatusP
 }
 
 void FollowUpCommands::openFollowUps() {
+    // The contact history is kept in the file only so far.
+    if (session_.isTeam()) return;
     bool isKey = false;
     const qint64 key =
         grid_.hasCurrentRow() ? grid_.currentField(QStringLiteral("序号")).toLongLong(&isKey) : 0;

@@ -112,6 +112,11 @@ public slots:
     // creating it at the first start.
     void startUp();
 
+public:
+    // Whether Corvane.ini has a [Team] section: the customers are on a
+    // team server instead of the file.
+    static bool teamConfigured();
+
 protected:
     // The start-up sequence refused the user: the window is never shown, and
     // closing it ends the application.
@@ -125,6 +130,11 @@ protected:
     // Starts building the search index in the background when the file has
     // no current one; the status bar shows how far it got.
     void buildSearchIndexInBackground();
+    // The log-in of team mode (TeamStartUp.cpp): the user's server password,
+    // the connection, the schema, the list, and the grid following colleagues.
+    void startTeamSession();
+    // Commands that work on the file alone are not offered in team mode.
+    void keepFileCommandsAway();
 
     // The window's place and size and the grid's column widths, remembered
     // in Corvane.ini once the start-up has let the user in.

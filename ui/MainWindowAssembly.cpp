@@ -132,7 +132,7 @@ void MainWindow::buildParts() {
 
 void MainWindow::buildCommands() {
     safety_ = new SafetyCommands(*session_, menus_->toolsMenu(), *status_, this);
-    records_ = new RecordCommands(*session_, *panel_, *grid_, *bar_, *status_, *safety_, this);
+    records_ = new RecordCommands(*session_, *panel_, *grid_, *bar_, *status_, this);
     listings_ = new ListingCommands(*grid_, this);
     exporting_ = new ExportCommands(*grid_, *status_, this);
     importing_ = new ImportCommands(*session_, *panel_, *grid_, this);

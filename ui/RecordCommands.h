@@ -5,9 +5,9 @@
 namespace corvane {
 
 class ButtonBar;
+struct RecordChange;
 class CustomerGrid;
 class EditingPanel;
-class SafetyCommands;
 class Session;
 class StatusPanels;
 
@@ -19,7 +19,7 @@ class RecordCommands : public QObject {
     Q_OBJECT
 public:
     RecordCommands(Session& session, EditingPanel& panel, CustomerGrid& grid, const ButtonBar& bar,
-                   StatusPanels& status, SafetyCommands& safety, QObject* parent = nullptr);
+                   StatusPanels& status, QObject* parent = nullptr);
 
     void searchCustomers();
     // Lists all customers; the editing panel goes back to its empty boxes and
@@ -34,14 +34,15 @@ public:
 private:
     // After 添加 or 编辑: says in panel 1 when the stored 类型 leaves the
     // record out of the status listings.
-    void tellWhereTheRecordIsListed(const QString& key);
+    void tellWhereTheRecordIsListed(qint64 key);
+    // After a refused edit: the record as stored now, into the panel.
+    void showCurrentRecord(const QString& key, const RecordChange& change);
 
     Session& session_;
     EditingPanel& panel_;
     CustomerGrid& grid_;
     const ButtonBar& bar_;
     StatusPanels& status_;
-    SafetyCommands& safety_;
 };
 
 }  // namespace corvane

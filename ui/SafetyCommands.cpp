@@ -73,10 +73,6 @@ QString SafetyCommands::databaseFile() const { return session_.databaseFile; }
 
 QString SafetyCommands::databasePassword() const { return session_.databasePassword; }
 
-void SafetyCommands::deleteSelected(const QString& keyText) {
-    deleteCustomer(session_.customerConnection(), keyText);
-}
-
 namespace {
 
 // The customer list lets go of the window's connection while a deletion runs

@@ -28,8 +28,6 @@ public:
     SafetyCommands(Session& session, QMenu* tools, StatusPanels& status, QWidget* owner);
     ~SafetyCommands() override;
 
-    // 删除选中信息: the record of the key goes into the bin.
-    void deleteSelected(const QString& keyText);
     // 删除数据库所有信息, after the question: every record goes into the bin,
     // with a progress dialog past half a second. False when the user stopped
     // it (nothing changed).

@@ -1,8 +1,11 @@
 #include "Session.h"
 
 #include "CustomerListModel.h"
+#include "FileCustomerRecords.h"
 #include "Query.h"
 #include "SearchIndexBuild.h"
+#include "TeamConnection.h"
+#include "TeamCustomerRecords.h"
 
 namespace corvane {
 
@@ -15,6 +18,13 @@ Session::Session(QObject* parent) : QObject(parent) {
     adminModel_ = new CustomerListModel(adminList_, this);
     adminModel_->setObjectName(QStringLiteral("DataSource2admin"));
     indexBuild_ = new SearchIndexBuild(this);
+    records_ = std::make_unique<FileCustomerRecords>(customerConnection_);
+}
+
+void Session::useTeam(std::unique_ptr<team::TeamConnection> connection, const QString& caption) {
+    records_ = std::make_unique<team::TeamCustomerRecords>(*connection);
+    teamConnection_ = std::move(connection);
+    teamCaption_ = caption;
 }
 
 Session::~Session() {
@@ -24,6 +34,7 @@ Session::~Session() {
     delete adminModel_;
     delete customerList_;
     delete adminList_;
+    records_.reset();
 }
 
 }  // namespace corvane

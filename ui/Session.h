@@ -2,10 +2,16 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 #include "Connection.h"
+#include "CustomerRecords.h"
 
 namespace corvane {
+
+namespace team {
+class TeamConnection;
+}
 
 class CustomerListModel;
 class Query;
@@ -33,6 +39,17 @@ public:
     // The search index built in the background; stopped before anything
     // lets go of the file or replaces it.
     SearchIndexBuild* indexBuild() const { return indexBuild_; }
+    // The customer records the commands add, edit and delete: the file's, or
+    // the team server's once useTeam() was called.
+    CustomerRecords& records() { return *records_; }
+
+    // Team mode: the customers are on a PostgreSQL server shared with
+    // colleagues, reached through `connection`; the file is not opened.
+    void useTeam(std::unique_ptr<team::TeamConnection> connection, const QString& caption);
+    bool isTeam() const { return teamConnection_ != nullptr; }
+    team::TeamConnection* teamConnection() const { return teamConnection_.get(); }
+    // "团队：<user>@<host>/<database>", for the title bar and status panel 1.
+    const QString& teamCaption() const { return teamCaption_; }
 
     // Set by the start-up sequence; nothing changes them afterwards.
     QString productId;         // "Velmora", part of the update page's address
@@ -46,6 +63,10 @@ private:
     // Declared before the lists that run on them, so they outlive them.
     Connection customerConnection_{QStringLiteral("FDConnection1")};
     Connection adminConnection_{QStringLiteral("FDConnection2admin")};
+    std::unique_ptr<team::TeamConnection> teamConnection_;
+    QString teamCaption_;
+    // Declared after the connections it writes through.
+    std::unique_ptr<CustomerRecords> records_;
     Query* customerList_ = nullptr;
     Query* adminList_ = nullptr;
     CustomerListModel* adminModel_ = nullptr;

@@ -63,6 +63,10 @@ void MainWindow::startUp() {
     unit.databaseFile =
         QDir(executableDir()).filePath(QString::fromUtf16(schema::kDatabaseFileName));
     leftovers::removeStale(executableDir(), QString::fromUtf16(schema::kDatabaseFileName));
+    if (teamConfigured()) {
+        startTeamSession();
+        return;
+    }
 
     if (databaseFileExists(unit.databaseFile)) {
         // A later start: nothing may reach the window before the password is

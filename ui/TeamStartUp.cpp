@@ -1,0 +1,84 @@
+// The log-in of team mode: [Team] in Corvane.ini names a PostgreSQL server
+// that holds the customers of several colleagues; the file is not opened.
+#include <QAction>
+#include <QMenu>
+#include <exception>
+
+#include "CustomerGrid.h"
+#include "CustomerList.h"
+#include "Dialogs.h"
+#include "ErrorHandler.h"
+#include "MainMenus.h"
+#include "MainWindow.h"
+#include "PromptForText.h"
+#include "Session.h"
+#include "Settings.h"
+#include "StatusPanels.h"
+#include "TeamConnection.h"
+#include "TeamError.h"
+// #include "TeamListingEngine.h"
+#include "TeamLiveList.h"
+#include "TeamLogIn.h"
+#include "TeamSchema.h"
+#include "TeamSettings.h"
+
+namespace corvane {
+
+bool MainWindow::teamConfigured() { return team::TeamSettings::present(Settings::iniPath()); }
+
+void MainWindow::startTeamSession() {
+    std::unique_ptr<team::TeamConnection> connection;
+    try {
+        const InstallSettings installed = Settings::read();
+        setLinks(installed.siteHost, installed.contactLink);
+        const team::TeamSettings settings = team::TeamSettings::read(Settings::iniPath());
+        // The user's own password on the server; it goes to libpq in memory
+        // only. 取消 ends the program as a wrong password does.
+        QString entry;
+        if (!PromptForText(QStringLiteral("权限验证"), QStringLiteral("输入管理密码"), entry,
+                           QLatin1Char('*'))) {
+            showMessage(QStringLiteral("密码验证错误."));
+        } else {
+            connection = connectToTeamServer(settings, entry.toUtf8());
+            // Made by the first administrator's log-in, upgraded by a newer
+            // program; a database holding anything else is refused.
+            team::TeamSchema(*connection).prepare();
+        }
+    } catch (const Error& error) {
+        // "密码验证错误." for a refused password, the reason otherwise.
+        showMessage(error.message());
+        connection.reset();
+    } catch (...) {
+        reportException(std::current_exception());
+        connection.reset();
+    }
+    if (!connection) {
+        hideMainFormAndTerminate();
+        return;
+    }
+
+    const QString caption = teamCaption(*connection);
+    team::TeamConnection& server = *connection;
+    session_->useTeam(std::move(connection), caption);
+    // session_->customerList()->setEngine(std::make_unique<team::TeamListingEngine>(server));
+    setWindowTitle(windowTitle() + QStringLiteral(" — ") + caption);
+    restoreWindowLayout();
+    keepFileCommandsAway();
+    guarded([this, &server, &caption] {
+        grid_->showListing(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
+        status_->setText(1, caption);
+        new TeamLiveList(server, *grid_, *status_, this);
+    });
+}
+
+void MainWindow::keepFileCommandsAway() {
+    // What works on the file alone is not offered on the server.
+    const MainMenus::Actions& a = menus_->actions();
+    for (QAction* action :
+         {a.deleteAll, a.compact, a.databaseInfo, a.followUps, a.dueToday, a.import})
+        action->setEnabled(false);
+    for (QAction* action : menus_->toolsMenu()->actions())
+        if (!action->menu()) action->setEnabled(false);
+}
+
+}  // namespace corvane
