@@ -8,18 +8,18 @@
 #include "CustomerList.h"
 #include "ErrorHandler.h"
 #include "Query.h"
-#include "SortKeyPreparation.h"
 
 namespace corvane {
 
-CustomerFilter::CustomerFilter(QLineEdit* box, QTableView* grid, Query* list,
-                               Connection* connection,
+CustomerFilter::CustomerFilter(QLineEdit* box, QTableView* grid, Query* list, ViewMaker viewOf,
+                               SortPreparation prepareSort,
                                std::function<void(int, const QString&)> setPanel, QObject* parent)
     : QObject(parent),
       box_(box),
       grid_(grid),
       list_(list),
-      connection_(connection),
+      viewOf_(std::move(viewOf)),
+      prepareSort_(std::move(prepareSort)),
       setPanel_(std::move(setPanel)) {
     pause_.setSingleShot(true);
     pause_.setInterval(kPauseMs);
@@ -81,7 +81,7 @@ void CustomerFilter::resetSort() {
     showSortIndicator();
     // The list is about to be opened again: the new view applies then.
     list_->close();
-    list_->setKeyView(customerView(*connection_, spec_));
+    list_->setKeyView(viewOf_(spec_));
 }
 
 void CustomerFilter::sortByColumn(int section) {
@@ -94,7 +94,7 @@ void CustomerFilter::sortByColumn(int section) {
         spec_.descending = false;
     }
     showSortIndicator();
-    prepareSortKeys(grid_, *connection_, column);
+    prepareSort_(column);
     showView();
 }
 
@@ -108,7 +108,7 @@ void CustomerFilter::showSortIndicator() {
 }
 
 void CustomerFilter::showView() {
-    list_->setKeyView(customerView(*connection_, spec_));
+    list_->setKeyView(viewOf_(spec_));
     if (!list_->isOpen()) return;
     setPanel_(0, countText(list_->recordCount()));
     setPanel_(1, spec_.filtered() ? filterCaption() : listingName_);

@@ -12,7 +12,6 @@ class QTableView;
 
 namespace corvane {
 
-class Connection;
 class Query;
 
 // The filter box and the column sort of the customer grid. The grid follows
@@ -22,9 +21,17 @@ class Query;
 class CustomerFilter : public QObject {
     Q_OBJECT
 public:
+    // The key view of the engine that holds the customers, for a filter
+    // text and sort (see customerView()).
+    using ViewMaker = std::function<Query::KeyView(const CustomerViewSpec&)>;
+    // Readies the engine for sorting by a column (the file makes its sort
+    // keys first, with progress); may do nothing.
+    using SortPreparation = std::function<void(const QString& column)>;
+
     // `setPanel` writes a status panel (0: the count, 1: what is filtered).
-    CustomerFilter(QLineEdit* box, QTableView* grid, Query* list, Connection* connection,
-                   std::function<void(int, const QString&)> setPanel, QObject* parent = nullptr);
+    CustomerFilter(QLineEdit* box, QTableView* grid, Query* list, ViewMaker viewOf,
+                   SortPreparation prepareSort, std::function<void(int, const QString&)> setPanel,
+                   QObject* parent = nullptr);
 
     // The pause after the last key before the grid follows.
     static constexpr int kPauseMs = 150;
@@ -55,7 +62,8 @@ private:
     QLineEdit* box_;
     QTableView* grid_;
     Query* list_;
-    Connection* connection_;
+    ViewMaker viewOf_;
+    SortPreparation prepareSort_;
     std::function<void(int, const QString&)> setPanel_;
     QTimer pause_;
     CustomerViewSpec spec_;

@@ -45,10 +45,7 @@ bool isMenuKey(const QKeyEvent* key) {
 }  // namespace
 
 CustomerGrid::CustomerGrid(Session& session, StatusPanels& status, QWidget* page)
-    : QObject(page),
-      status_(status),
-      connection_(&session.customerConnection()),
-      list_(session.customerList()) {
+    : QObject(page), session_(session), status_(status), list_(session.customerList()) {
     setObjectName(QStringLiteral("customerGrid"));
     frame_ = layout::addFrame(page, "GroupBox2");
     view_ = new QTableView(frame_);
@@ -146,7 +143,8 @@ QAction* CustomerGrid::addMenuItem(const char* name, const QString& caption) {
 
 void CustomerGrid::startFiltering(QLineEdit* box) {
     filter_ = new CustomerFilter(
-        box, view_, list_, connection_,
+        box, view_, list_, [this](const CustomerViewSpec& spec) { return session_.keyView(spec); },
+        [this](const QString& column) { session_.prepareSort(view_, column); },
         [this](int panel, const QString& text) { status_.setText(panel, text); }, this);
 }
 

@@ -104,8 +104,8 @@ private:
     // The row version is the engine's bookkeeping, not the user's.
     void hideRowVersion();
 
+    Session& session_;
     StatusPanels& status_;
-    Connection* connection_;
     Query* list_;
     QGroupBox* frame_ = nullptr;
     QPointer<QTableView> view_;

@@ -4,6 +4,7 @@
 #include "FileCustomerRecords.h"
 #include "Query.h"
 #include "SearchIndexBuild.h"
+#include "SortKeyPreparation.h"
 #include "TeamConnection.h"
 #include "TeamCustomerRecords.h"
 
@@ -19,6 +20,15 @@ Session::Session(QObject* parent) : QObject(parent) {
     adminModel_->setObjectName(QStringLiteral("DataSource2admin"));
     indexBuild_ = new SearchIndexBuild(this);
     records_ = std::make_unique<FileCustomerRecords>(customerConnection_);
+}
+
+Query::KeyView Session::keyView(const CustomerViewSpec& spec) {
+    return customerView(customerConnection_, spec);
+}
+
+void Session::prepareSort(QWidget* parent, const QString& column) {
+    if (isTeam()) return;  // the server keeps its sort keys with every write
+    prepareSortKeys(parent, customerConnection_, column);
 }
 
 void Session::useTeam(std::unique_ptr<team::TeamConnection> connection, const QString& caption) {

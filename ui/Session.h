@@ -6,6 +6,10 @@
 
 #include "Connection.h"
 #include "CustomerRecords.h"
+#include "CustomerView.h"
+#include "Query.h"
+
+class QWidget;
 
 namespace corvane {
 
@@ -14,7 +18,6 @@ class TeamConnection;
 }
 
 class CustomerListModel;
-class Query;
 class SearchIndexBuild;
 
 // What a log-in produces and every command works on: the customer connection
@@ -48,6 +51,13 @@ public:
     void useTeam(std::unique_ptr<team::TeamConnection> connection, const QString& caption);
     bool isTeam() const { return teamConnection_ != nullptr; }
     team::TeamConnection* teamConnection() const { return teamConnection_.get(); }
+    // What the grid shows of a listing for the filter box and the column
+    // sort, from the engine that holds the customers.
+    Query::KeyView keyView(const CustomerViewSpec& spec);
+    // Readies the engine to sort by `column` (the file makes its sort keys,
+    // with a progress dialog over `parent`).
+    void prepareSort(QWidget* parent, const QString& column);
+
     // "团队：<user>@<host>/<database>", for the title bar and status panel 1.
     const QString& teamCaption() const { return teamCaption_; }
 
