@@ -4,16 +4,19 @@
 #include <QMenu>
 #include <exception>
 
+#include "ColleaguesDialog.h"
 #include "CustomerGrid.h"
 #include "CustomerList.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
 #include "MainMenus.h"
 #include "MainWindow.h"
+#include "ModalScript.h"
 #include "PromptForText.h"
 #include "Session.h"
 #include "Settings.h"
 #include "StatusPanels.h"
+#include "TeamColleagues.h"
 #include "TeamConnection.h"
 #include "TeamError.h"
 // #include "TeamListingEngine.h"
@@ -79,6 +82,17 @@ void MainWindow::keepFileCommandsAway() {
         action->setEnabled(false);
     for (QAction* action : menus_->toolsMenu()->actions())
         if (!action->menu()) action->setEnabled(false);
+    // Who may log in: the administrator's; the server refuses anyone else.
+    QAction* colleagues = menus_->toolsMenu()->addAction(QStringLiteral("团队成员…"));
+    colleagues->setObjectName(QStringLiteral("TeamColleagues"));
+    connect(colleagues, &QAction::triggered, this, [this] {
+        guarded([this] {
+            team::TeamConnection& server = *session_->teamConnection();
+            team::TeamColleagues list(server);
+            ColleaguesDialog dialog(list, server.user(), this);
+            ModalScript::execDialog(dialog);
+        });
+    });
 }
 
 }  // namespace corvane
