@@ -1,20 +1,21 @@
 #include "TeamCustomerView.h"
 
-#include <algorithm>
-
 #include "TeamFilter.h"
+#include "TeamKeys.h"
 #include "TeamSort.h"
 
 namespace corvane::team {
 
 namespace {
 
-// The listed keys that are among `matches` (ascending), in the listed order.
+// The listed keys that are among `matches`, in the listed order.
 std::vector<qint64> keepMatching(const std::vector<qint64>& listed,
                                  const std::vector<qint64>& matches) {
     std::vector<qint64> shown;
+    if (matches.empty()) return shown;
+    const KeySet matching(matches);
     for (const qint64 key : listed)
-        if (std::binary_search(matches.begin(), matches.end(), key)) shown.push_back(key);
+        if (matching.contains(key)) shown.push_back(key);
     return shown;
 }
 

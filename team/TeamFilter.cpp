@@ -5,7 +5,7 @@
 
 #include "SearchTerms.h"
 #include "TeamConnection.h"
-#include "TeamKeyArray.h"
+#include "TeamKeys.h"
 #include "TeamSearchColumns.h"
 
 namespace corvane::team {

@@ -1,17 +1,14 @@
 #include "TeamSort.h"
 
 #include <QHash>
-#include <QMutexLocker>
 #include <QVariantList>
 #include <algorithm>
 #include <optional>
-#include <string>
 
-#include "ChineseCollator.h"
 #include "SortKeys.h"
 #include "TeamConnection.h"
 #include "TeamError.h"
-#include "TeamKeyArray.h"
+#include "TeamKeys.h"
 #include "TeamSearchColumns.h"
 
 namespace corvane::team {
@@ -46,44 +43,61 @@ std::optional<std::vector<qint64>> byStoredKeys(TeamConnection& c, const std::ve
     const TeamResult rows = c.exec(rowsOf(sortColumn + QStringLiteral(" IS NULL"), keys, values,
                                           sortColumn + QStringLiteral(", 序号")),
                                    values);
-    QHash<qint64, bool> listed;
-    listed.reserve(qsizetype(keys.size()));
-    for (const qint64 key : keys) listed.insert(key, false);
+    const KeySet listed(keys);
     std::vector<qint64> sorted;
     sorted.reserve(keys.size());
     for (int row = 0; row < rows.rowCount(); ++row) {
-        const qint64 key = rows.text(row, 0).toLongLong();
-        const auto entry = listed.find(key);
-        if (entry == listed.end() || *entry) continue;
-        if (rows.text(row, 1) == QStringLiteral("t")) return std::nullopt;
-        *entry = true;
+        const qint64 key = rows.bytes(row, 0).toLongLong();
+        if (!listed.contains(key)) continue;
+        if (rows.bytes(row, 1) == "t") return std::nullopt;
         sorted.push_back(key);
     }
     if (sorted.size() != keys.size()) return std::nullopt;
     return sorted;
 }
 
-// The listed keys ranked by the column's texts in ICU's Chinese order.
+// The listed keys ranked by the column's texts in ICU's Chinese order, each
+// distinct text collated once.
 std::vector<qint64> byReading(TeamConnection& c, const std::vector<qint64>& keys,
                               const QString& column) {
     QVariantList values;
     const TeamResult rows = c.exec(rowsOf(column, keys, values), values);
-    QHash<qint64, QString> texts;
-    for (int row = 0; row < rows.rowCount(); ++row)
-        texts.insert(rows.text(row, 0).toLongLong(), keptText(rows.text(row, 1)));
-    std::vector<std::pair<std::string, qint64>> order;
+    QHash<QByteArray, int> numbers;
+    std::vector<QByteArray> sortKeys;
+    const auto distinctOf = [&](const QByteArray& utf8) {
+        const auto known = numbers.constFind(utf8);
+        if (known != numbers.constEnd()) return *known;
+        const int number = int(sortKeys.size());
+        numbers.insert(utf8, number);
+        sortKeys.push_back(sortKeyOf(QString::fromUtf8(utf8)));
+        return number;
+    };
+    const KeySet listed(keys);
+    std::vector<std::pair<int, qint64>> order;
     order.reserve(keys.size());
-    {
-        ChineseCollator& collator = ChineseCollator::instance();
-        QMutexLocker lock(&collator.mutex);
-        QHash<QString, std::string> sortKeys;
-        for (const qint64 key : keys) {
-            const QString text = texts.value(key);
-            auto known = sortKeys.constFind(text);
-            if (known == sortKeys.constEnd()) known = sortKeys.insert(text, collator.sortKey(text));
-            order.emplace_back(*known, key);
-        }
+    std::vector<qint64> seen;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const qint64 key = rows.bytes(row, 0).toLongLong();
+        if (!listed.contains(key)) continue;
+        order.emplace_back(distinctOf(rows.bytes(row, 1)), key);
+        seen.push_back(key);
     }
+    std::sort(seen.begin(), seen.end());
+    for (const qint64 key : keys)
+        if (!std::binary_search(seen.begin(), seen.end(), key))
+            order.emplace_back(distinctOf(QByteArray()), key);
+
+    // Equal sort keys share a rank: their records then go by 序号.
+    std::vector<int> byKey(sortKeys.size());
+    for (size_t i = 0; i < byKey.size(); ++i) byKey[i] = int(i);
+    std::sort(byKey.begin(), byKey.end(),
+              [&](int a, int b) { return sortKeys[size_t(a)] < sortKeys[size_t(b)]; });
+    std::vector<int> rank(sortKeys.size());
+    for (size_t i = 0, r = 0; i < byKey.size(); ++i) {
+        if (i > 0 && sortKeys[size_t(byKey[i])] != sortKeys[size_t(byKey[i - 1])]) ++r;
+        rank[size_t(byKey[i])] = int(r);
+    }
+    for (auto& entry : order) entry.first = rank[size_t(entry.first)];
     std::sort(order.begin(), order.end());
     std::vector<qint64> sorted;
     sorted.reserve(order.size());
