@@ -3,6 +3,7 @@
 #include <QVariantList>
 
 #include "TeamConnection.h"
+#include "TeamSearchColumns.h"
 
 namespace corvane::team {
 
@@ -16,6 +17,18 @@ QVariantList fieldValues(const QStringList& fields) {
     for (qsizetype field = 0; field < count; ++field)
         values.append(field < fields.size() ? fields.at(field) : QString());
     return values;
+}
+
+// The search and sort columns' values for `fields`, after them.
+void appendSearchValues(QVariantList& values, const QStringList& fields) {
+    const TeamSearchValues search = searchValuesOf(fields);
+    values << search.terms << search.nameSortKey << search.contactSortKey;
+}
+
+// Their markers from `first` on, cast to their types.
+QStringList searchMarkers(int first) {
+    return {QStringLiteral("$%1::tsvector").arg(first), QStringLiteral("$%1::bytea").arg(first + 1),
+            QStringLiteral("$%1::bytea").arg(first + 2)};
 }
 
 QString markers(int first, qsizetype count) {
@@ -42,10 +55,15 @@ TeamCustomers::TeamCustomers(TeamConnection& connection) : connection_(connectio
 
 TeamCustomer TeamCustomers::add(const QStringList& fields) {
     const QStringList& names = customerFieldNames();
+    QVariantList values = fieldValues(fields);
+    appendSearchValues(values, fields);
     const TeamResult result = connection_.exec(
-        QStringLiteral("INSERT INTO corvane.MyTable(%1) VALUES (%2) RETURNING %3")
-            .arg(names.join(QStringLiteral(", ")), markers(1, names.size()), customerSelectList()),
-        fieldValues(fields));
+        QStringLiteral("INSERT INTO corvane.MyTable(%1, %2) VALUES (%3, %4) RETURNING %5")
+            .arg(names.join(QStringLiteral(", ")), searchColumnNames().join(QStringLiteral(", ")),
+                 markers(1, names.size()),
+                 searchMarkers(int(names.size()) + 1).join(QStringLiteral(", ")),
+                 customerSelectList()),
+        values);
     return customerFromRow(result, 0);
 }
 
@@ -62,8 +80,13 @@ TeamChange TeamCustomers::edit(qint64 key, qint64 rowVersion, const QStringList&
     QStringList assignments;
     for (qsizetype field = 0; field < names.size(); ++field)
         assignments << QStringLiteral("%1 = $%2").arg(names.at(field)).arg(field + 3);
+    const QStringList searchMarkerList = searchMarkers(int(names.size()) + 3);
+    for (qsizetype column = 0; column < searchColumnNames().size(); ++column)
+        assignments << searchColumnNames().at(column) + QStringLiteral(" = ") +
+                           searchMarkerList.at(column);
     QVariantList values{key, rowVersion};
     values.append(fieldValues(fields));
+    appendSearchValues(values, fields);
     // One statement: the server checks the version and writes under the
     // row's lock, so an edit committed meanwhile makes this one write nothing.
     const TeamResult result = connection_.exec(

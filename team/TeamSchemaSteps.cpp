@@ -15,6 +15,8 @@ const QString kCustomerColumns = QStringLiteral(
 const QString kCustomerFields = QStringLiteral(
     "客户名称,联系人,联系方式,职位,客户渠道,类型,企业类别,行业类别,编辑时间,级别,备注");
 
+SchemaStep searchColumnsStep();
+
 QList<SchemaStep> makeSteps() {
     SchemaStep first;
     first.version = 1;
@@ -161,7 +163,7 @@ QList<SchemaStep> makeSteps() {
             "GRANT EXECUTE ON FUNCTION corvane.MyTable_MoveToBin(bigint, bigint, text) TO "
             "{members}"),
     };
-    return {first};
+    return {first, searchColumnsStep()};
 }
 
 }  // namespace
@@ -170,5 +172,63 @@ const QList<SchemaStep>& TeamSchema::programSteps() {
     static const QList<SchemaStep> steps = makeSteps();
     return steps;
 }
+
+}  // namespace corvane::team
+
+// The filter box and the column sort: what each record's search terms and
+// sort keys are, written by the program with every add and edit (the server
+// cannot compute them: they follow the program's own rules and ICU).
+namespace corvane::team {
+
+namespace {
+
+SchemaStep searchColumnsStep() {
+    SchemaStep step;
+    step.version = 2;
+    step.statements = {
+        // 检索词: the terms, with positions so that a word's character pairs
+        // can be asked for as a phrase; NULL where the program has not written
+        // them (such records are read and checked).
+        QStringLiteral("ALTER TABLE corvane.MyTable ADD COLUMN 检索词 tsvector, ADD COLUMN "
+                       "客户名称排序 bytea, ADD COLUMN 联系人排序 bytea"),
+        QStringLiteral("CREATE INDEX MyTable_检索词 ON corvane.MyTable USING gin(检索词)"),
+        QStringLiteral("CREATE INDEX MyTable_未检索 ON corvane.MyTable(序号) WHERE 检索词 IS NULL"),
+        QStringLiteral("CREATE INDEX MyTable_客户名称排序 ON corvane.MyTable(客户名称排序, 序号)"),
+        QStringLiteral("CREATE INDEX MyTable_联系人排序 ON corvane.MyTable(联系人排序, 序号)"),
+        // A change written by other means (without the columns) leaves them
+        // stale: they are dropped then, so the record is read until the
+        // program writes it again.
+        QStringLiteral(
+            "CREATE FUNCTION corvane.MyTable_forget_search_columns() RETURNS trigger LANGUAGE "
+            "plpgsql AS $$\n"
+            "BEGIN\n"
+            "  IF NEW.检索词 IS NOT DISTINCT FROM OLD.检索词 AND (NEW.客户名称, NEW.联系人, "
+            "NEW.联系方式, NEW.职位, NEW.客户渠道, NEW.类型, NEW.企业类别, NEW.行业类别, NEW.级别, "
+            "NEW.备注) IS DISTINCT FROM (OLD.客户名称, OLD.联系人, OLD.联系方式, OLD.职位, "
+            "OLD.客户渠道, OLD.类型, OLD.企业类别, OLD.行业类别, OLD.级别, OLD.备注) THEN\n"
+            "    NEW.检索词 := NULL;\n"
+            "  END IF;\n"
+            "  IF NEW.客户名称排序 IS NOT DISTINCT FROM OLD.客户名称排序 AND NEW.客户名称 IS "
+            "DISTINCT FROM OLD.客户名称 THEN\n"
+            "    NEW.客户名称排序 := NULL;\n"
+            "  END IF;\n"
+            "  IF NEW.联系人排序 IS NOT DISTINCT FROM OLD.联系人排序 AND NEW.联系人 IS DISTINCT "
+            "FROM OLD.联系人 THEN\n"
+            "    NEW.联系人排序 := NULL;\n"
+            "  END IF;\n"
+            "  RETURN NEW;\n"
+            "END$$"),
+        QStringLiteral("CREATE TRIGGER MyTable_search_columns BEFORE UPDATE ON corvane.MyTable "
+                       "FOR EACH ROW EXECUTE FUNCTION corvane.MyTable_forget_search_columns()"),
+        QStringLiteral("REVOKE ALL ON FUNCTION corvane.MyTable_forget_search_columns() FROM "
+                       "PUBLIC"),
+        QStringLiteral(
+            "GRANT INSERT(检索词, 客户名称排序, 联系人排序), UPDATE(检索词, 客户名称排序, "
+            "联系人排序) ON corvane.MyTable TO {members}"),
+    };
+    return step;
+}
+
+}  // namespace
 
 }  // namespace corvane::team

@@ -7,6 +7,7 @@
 #include "SortKeyPreparation.h"
 #include "TeamConnection.h"
 #include "TeamCustomerRecords.h"
+#include "TeamCustomerView.h"
 
 namespace corvane {
 
@@ -23,6 +24,7 @@ Session::Session(QObject* parent) : QObject(parent) {
 }
 
 Query::KeyView Session::keyView(const CustomerViewSpec& spec) {
+    if (isTeam()) return team::teamCustomerView(*teamConnection_, spec);
     return customerView(customerConnection_, spec);
 }
 

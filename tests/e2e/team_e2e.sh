@@ -7,8 +7,14 @@ source "$(dirname "$0")/e2e_lib.sh" "$1"
 SCRIPTS="$(cd "$(dirname "$0")/../../scripts" && pwd)"
 [ -x /usr/lib/postgresql/15/bin/initdb ] || { echo "SKIP: PostgreSQL 15 is not installed"; exit 77; }
 
+# The server runs as nobody when the test runs as root: it must reach its folder.
+chmod 711 "$WORK"
 SERVER="$WORK/server"
 mkdir -p "$SERVER"
+COLLEAGUE_PID=""
+kill_colleague() {
+    if [ -n "$COLLEAGUE_PID" ] && kill -0 "$COLLEAGUE_PID" 2>/dev/null; then kill -9 "$COLLEAGUE_PID" || true; fi
+}
 trap '"$SCRIPTS/team-server.sh" --stop "$SERVER" >/dev/null 2>&1 || true; kill_app; kill_colleague; rm -rf "$WORK"' EXIT
 out=$(bash "$SCRIPTS/team-server.sh" "$SERVER")
 ADMIN_PASSWORD=$(printf '%s\n' "$out" | sed -n 's/^管理员：corvane_admin 密码：//p')
@@ -31,11 +37,6 @@ record() { psql_admin "SELECT 职位 || '|' || 行版本 FROM corvane.MyTable WH
 expect_record() {
     for _ in $(seq 1 30); do [ "$(record)" = "$1" ] && return 0; sleep 0.1; done
     fail "$2: $(record)"
-}
-
-COLLEAGUE_PID=""
-kill_colleague() {
-    if [ -n "$COLLEAGUE_PID" ] && kill -0 "$COLLEAGUE_PID" 2>/dev/null; then kill -9 "$COLLEAGUE_PID" || true; fi
 }
 
 # Logs in from folder $1 as $2 with password $3; the main window's id is printed.

@@ -95,7 +95,7 @@ private slots:
                                      "WHERE table_schema = 'corvane' AND table_name = "
                                      "'mytable'")),
             QStringLiteral("序号,客户名称,联系人,联系方式,职位,客户渠道,类型,企业类别,行业类别,"
-                           "编辑时间,级别,备注,行版本"));
+                           "编辑时间,级别,备注,行版本,检索词,客户名称排序,联系人排序"));
         // Only the team may connect now.
         const QString outsider = db.name + QStringLiteral("_outsider");
         QCOMPARE(server_
