@@ -130,6 +130,36 @@ QString TeamConnection::scalar(const QString& sql, const QVariantList& params) {
     return result.text(0, 0);
 }
 
+void TeamConnection::beginCopy(const QString& sql) {
+    PGresult* result = PQexec(conn_, sql.toUtf8().constData());
+    if (!result || PQresultStatus(result) != PGRES_COPY_IN) fail(result);
+    PQclear(result);
+}
+
+void TeamConnection::putCopyData(const QByteArray& rows) {
+    if (PQputCopyData(conn_, rows.constData(), int(rows.size())) != 1) fail(nullptr);
+}
+
+void TeamConnection::endCopy() {
+    if (PQputCopyEnd(conn_, nullptr) != 1) fail(nullptr);
+    // The server checks the rows now: its verdict is the COPY's result. Every
+    // result is taken before a failure is reported, so the connection is
+    // ready for the ROLLBACK.
+    PGresult* refusal = nullptr;
+    while (PGresult* result = PQgetResult(conn_)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && !refusal)
+            refusal = result;
+        else
+            PQclear(result);
+    }
+    if (refusal) fail(refusal);
+}
+
+void TeamConnection::cancelCopy() {
+    if (PQputCopyEnd(conn_, "cancelled") != 1) return;
+    while (PGresult* result = PQgetResult(conn_)) PQclear(result);
+}
+
 QString TeamConnection::quoteIdentifier(const QString& name) const {
     const QByteArray utf8 = name.toUtf8();
     char* quoted = PQescapeIdentifier(conn_, utf8.constData(), size_t(utf8.size()));

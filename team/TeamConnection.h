@@ -63,6 +63,15 @@ public:
     // or it is NULL.
     QString scalar(const QString& sql, const QVariantList& params = {});
 
+    // COPY ... FROM STDIN: starts it, sends rows in the server's text form
+    // (tab between fields, newline after each row, "\\N" for NULL), ends
+    // it. A failure (also the server's refusal of a row) throws; cancelCopy()
+    // ends it without taking anything in.
+    void beginCopy(const QString& sql);
+    void putCopyData(const QByteArray& rows);
+    void endCopy();
+    void cancelCopy();
+
     // A name quoted for use as an identifier (role, schema, channel), where
     // the language has no parameters.
     QString quoteIdentifier(const QString& name) const;

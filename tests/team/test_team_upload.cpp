@@ -1,0 +1,240 @@
+// 上传到团队服务器 with an owner's file: 100,000 customers with blank and
+// missing texts, tabs, line breaks and backslashes in their remarks, follow-
+// ups, a recycle bin, a follow-up whose customer another tool deleted. Every
+// column arrives as the file holds it, or nothing arrives at all.
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
+#include <QTest>
+
+#include "CustomerDeletion.h"
+#include "CustomerTable.h"
+#include "SchemaUpdate.h"
+#include "StoreTransaction.h"
+#include "TeamConnection.h"
+#include "TeamCustomers.h"
+#include "TeamError.h"
+#include "TeamFilter.h"
+#include "TeamSchema.h"
+#include "TeamTestServer.h"
+#include "TeamUpload.h"
+
+using namespace corvane;
+using namespace corvane::team;
+using corvane::test::CustomerTable;
+using corvane::test::TeamTestDatabase;
+using corvane::test::TeamTestServer;
+
+namespace {
+
+constexpr int kCustomers = 100000;
+
+// The tables and the columns compared, with the key that orders them.
+struct Compared {
+    QString table, columns, order;
+};
+const QList<Compared> kCompared = {
+    {QStringLiteral("MyTable"),
+     QStringLiteral("序号, 客户名称, 联系人, 联系方式, 职位, 客户渠道, 类型, 企业类别, 行业类别, "
+                    "编辑时间, 级别, 备注"),
+     QStringLiteral("序号")},
+    {QStringLiteral("MyTable_FollowUp"),
+     QStringLiteral("序号, 客户序号, 跟进时间, 方式, 内容, 下次跟进"), QStringLiteral("序号")},
+    {QStringLiteral("MyTable_RecycleBin"),
+     QStringLiteral("回收序号, 序号, 客户名称, 联系人, 联系方式, 职位, 客户渠道, 类型, 企业类别, "
+                    "行业类别, 编辑时间, 级别, 备注, 删除时间"),
+     QStringLiteral("回收序号")},
+    {QStringLiteral("MyTable_RecycleBin_FollowUp"),
+     QStringLiteral("回收序号, 序号, 客户序号, 跟进时间, 方式, 内容, 下次跟进"),
+     QStringLiteral("回收序号, 序号")},
+};
+
+// Every value of every row, NULL told apart from empty, in key order.
+class Checksum {
+public:
+    void value(bool isNull, const QByteArray& text) {
+        hash_.addData(isNull ? QByteArrayView("\x1fN") : QByteArrayView("\x1fV"));
+        if (!isNull) hash_.addData(text);
+    }
+    void endRow() {
+        hash_.addData(QByteArrayView("\x1e"));
+        ++rows_;
+    }
+    QString result() {
+        return QString::number(rows_) + u' ' + QString::fromLatin1(hash_.result().toHex());
+    }
+
+private:
+    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    qint64 rows_ = 0;
+};
+
+QString fileChecksum(Connection& file, const Compared& c, const QString& where = QString()) {
+    Statement read(
+        file,
+        QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %4").arg(c.columns, c.table, where, c.order));
+    Checksum sum;
+    while (read.step()) {
+        for (int column = 0; column < read.columnCount(); ++column) {
+            sqlite3_stmt* row = read.raw();
+            const bool isNull = sqlite3_column_type(row, column) == SQLITE_NULL;
+            sum.value(
+                isNull,
+                isNull ? QByteArray()
+                       : QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                                    sqlite3_column_bytes(row, column)));
+        }
+        sum.endRow();
+    }
+    return sum.result();
+}
+
+QString serverChecksum(TeamConnection& server, const Compared& c) {
+    const TeamResult rows = server.exec(
+        QStringLiteral("SELECT %1 FROM corvane.%2 ORDER BY %3").arg(c.columns, c.table, c.order));
+    Checksum sum;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        for (int column = 0; column < rows.columnCount(); ++column)
+            sum.value(rows.isNull(row, column), rows.bytes(row, column));
+        sum.endRow();
+    }
+    return sum.result();
+}
+
+// An owner's list: what people type, and what other tools leave.
+void fillLikeAnOwner(CustomerTable& file) {
+    Connection& c = file.connection;
+    schema::bringUpToDate(c);
+    {
+        StoreTransaction transaction(c);
+        Statement insert(c, QStringLiteral("INSERT INTO MyTable(客户名称, 联系人, 联系方式, 职位, "
+                                           "客户渠道, 类型, 企业类别, 行业类别, 编辑时间, 级别, "
+                                           "备注) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+        const QStringList remarks = {QString(),
+                                     QStringLiteral("老客户\t每月进货"),
+                                     QStringLiteral("第一行\n第二行"),
+                                     QStringLiteral("路径 C:\\单据\\2026"),
+                                     QStringLiteral("Windows 换行\r\n下一行"),
+                                     QStringLiteral("说\"好\"的 '价格'"),
+                                     QStringLiteral("  前后有空格  "),
+                                     QStringLiteral("\\N 不是空值")};
+        for (int i = 1; i <= kCustomers; ++i) {
+            insert.reset();
+            insert.bindTexts({QStringLiteral("杭州青禾茶叶商行%1").arg(i),
+                              i % 3 ? QStringLiteral("王老板") : QString(),
+                              i % 2 ? QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0'))
+                                    : QStringLiteral("0571-8%1").arg(i, 7, 10, QLatin1Char('0')),
+                              QStringLiteral("店主"), QStringLiteral("朋友介绍"),
+                              i % 5 ? QStringLiteral("跟进中") : QStringLiteral("老主顾"),
+                              QStringLiteral("个体"), QStringLiteral("茶叶"),
+                              QStringLiteral("2026-12-01 09:30:00"), QStringLiteral("★★"),
+                              remarks.at(i % remarks.size())});
+            insert.step();
+        }
+        transaction.commit();
+    }
+    // Other tools leave real NULLs.
+    c.execSQL(QStringLiteral("UPDATE MyTable SET 联系人 = NULL, 备注 = NULL WHERE 序号 % 7 = 0"));
+    c.execSQL(QStringLiteral(
+        "INSERT INTO MyTable_FollowUp(客户序号, 跟进时间, 方式, 内容, 下次跟进) SELECT 序号, "
+        "'2026-12-01 10:00', '电话', '谈了价格' || char(9) || '报价单' || char(10) || '已发', "
+        "CASE WHEN 序号 % 20 = 0 THEN '2026-12-20' END FROM MyTable WHERE 序号 % 10 = 0"));
+    // The newest customers went into the bin, with their follow-ups.
+    for (int key = kCustomers; key > kCustomers - 30; --key)
+        deleteCustomer(c, QString::number(key));
+    // A follow-up whose customer another tool deleted.
+    c.execSQL(
+        QStringLiteral("INSERT INTO MyTable_FollowUp(客户序号, 跟进时间, 方式, 内容) VALUES "
+                       "(99999999, '2026-01-01', '上门', '客户已删除')"));
+}
+
+}  // namespace
+
+class TestTeamUpload : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TeamTestServer> server_;
+    std::unique_ptr<CustomerTable> file_;
+
+    std::unique_ptr<TeamConnection> emptyTeam(TeamTestDatabase& db) {
+        db = server_->createDatabase();
+        auto administrator = std::make_unique<TeamConnection>(
+            server_->settings(db.name, db.administrator), db.administratorPassword);
+        TeamSchema(*administrator).prepare();
+        return administrator;
+    }
+
+private slots:
+    void initTestCase() {
+        server_ = std::make_unique<TeamTestServer>();
+        TEAM_SERVER_REQUIRED(server_);
+        file_ = std::make_unique<CustomerTable>(true);
+        fillLikeAnOwner(*file_);
+    }
+    void cleanupTestCase() {
+        file_.reset();
+        server_.reset();
+    }
+
+    void everyColumnArrivesWhole() {
+        TeamTestDatabase db;
+        const auto team = emptyTeam(db);
+        const QString before = fileChecksum(file_->connection, kCompared.at(0));
+        qint64 lastDone = 0, lastTotal = 0;
+        const std::optional<UploadCounts> counts =
+            uploadToTeam(file_->connection, *team, [&](qint64 done, qint64 total) {
+                lastDone = done;
+                lastTotal = total;
+                return true;
+            });
+        QVERIFY(counts);
+        QCOMPARE(counts->customers, kCustomers - 30);
+        QCOMPARE(counts->binned, 30);
+        QCOMPARE(counts->orphanedFollowUps, 1);
+        QVERIFY(lastDone > 0 && lastDone <= lastTotal);
+
+        for (const Compared& c : kCompared) {
+            // The follow-up of no customer stays behind.
+            const QString where =
+                c.table == QStringLiteral("MyTable_FollowUp")
+                    ? QStringLiteral("WHERE 客户序号 IN (SELECT 序号 FROM MyTable)")
+                    : QString();
+            QCOMPARE(serverChecksum(*team, c), fileChecksum(file_->connection, c, where));
+        }
+        // The file is as it was.
+        QCOMPARE(fileChecksum(file_->connection, kCompared.at(0)), before);
+
+        // A colleague's next customer comes after every key the file gave,
+        // those in the bin included.
+        TeamConnection member(server_->settings(db.name, db.member), db.memberPassword);
+        QVERIFY(TeamCustomers(member).add({QStringLiteral("新客户")}).key > kCustomers);
+        // The filter box finds uploaded customers by their name's pinyin.
+        QCOMPARE(teamMatchingKeys(member, QStringLiteral("qinghe 12345")),
+                 std::vector<qint64>{12345});
+
+        // A second upload finds customers there: refused, nothing added.
+        const QString after = serverChecksum(*team, kCompared.at(0));
+        QVERIFY_THROWS_EXCEPTION(TeamError, uploadToTeam(file_->connection, *team));
+        QCOMPARE(serverChecksum(*team, kCompared.at(0)), after);
+    }
+
+    void stoppedOrRefusedLeavesTheServerEmpty() {
+        TeamTestDatabase db;
+        const auto team = emptyTeam(db);
+        // Stopped after the first rows went: nothing stays.
+        QVERIFY(!uploadToTeam(file_->connection, *team, [](qint64, qint64) { return false; }));
+        QCOMPARE(team->scalar(QStringLiteral("SELECT count(*) FROM corvane.MyTable")),
+                 QStringLiteral("0"));
+        // A member may not write the bin: the server refuses, nothing stays.
+        TeamConnection member(server_->settings(db.name, db.member), db.memberPassword);
+        QVERIFY_THROWS_EXCEPTION(TeamError, uploadToTeam(file_->connection, member));
+        QCOMPARE(team->scalar(QStringLiteral("SELECT count(*) FROM corvane.MyTable")),
+                 QStringLiteral("0"));
+        // The connection is ready for what comes next.
+        QCOMPARE(team->scalar(QStringLiteral("SELECT count(*) FROM corvane.MyTable_RecycleBin")),
+                 QStringLiteral("0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTeamUpload)
+#include "test_team_upload.moc"
