@@ -197,7 +197,9 @@ SchemaStep searchColumnsStep() {
         QStringLiteral("CREATE INDEX MyTable_联系人排序 ON corvane.MyTable(联系人排序, 序号)"),
         // A change written by other means (without the columns) leaves them
         // stale: they are dropped then, so the record is read until the
-        // program writes it again.
+        // program writes it again. Filling them in alone changes nothing a
+        // colleague sees: the row version stays (this trigger fires after
+        // MyTable_row_version, triggers going by name).
         QStringLiteral(
             "CREATE FUNCTION corvane.MyTable_forget_search_columns() RETURNS trigger LANGUAGE "
             "plpgsql AS $$\n"
@@ -215,6 +217,14 @@ SchemaStep searchColumnsStep() {
             "  IF NEW.联系人排序 IS NOT DISTINCT FROM OLD.联系人排序 AND NEW.联系人 IS DISTINCT "
             "FROM OLD.联系人 THEN\n"
             "    NEW.联系人排序 := NULL;\n"
+            "  END IF;\n"
+            "  IF (NEW.客户名称, NEW.联系人, NEW.联系方式, NEW.职位, NEW.客户渠道, NEW.类型, "
+            "NEW.企业类别, NEW.行业类别, NEW.编辑时间, NEW.级别, NEW.备注) IS NOT DISTINCT FROM "
+            "(OLD.客户名称, OLD.联系人, OLD.联系方式, OLD.职位, OLD.客户渠道, OLD.类型, "
+            "OLD.企业类别, OLD.行业类别, OLD.编辑时间, OLD.级别, OLD.备注) AND (NEW.检索词, "
+            "NEW.客户名称排序, NEW.联系人排序) IS DISTINCT FROM (OLD.检索词, OLD.客户名称排序, "
+            "OLD.联系人排序) THEN\n"
+            "    NEW.行版本 := OLD.行版本;\n"
             "  END IF;\n"
             "  RETURN NEW;\n"
             "END$$"),

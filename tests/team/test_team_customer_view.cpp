@@ -15,6 +15,7 @@
 #include "TeamCustomers.h"
 #include "TeamFilter.h"
 #include "TeamSchema.h"
+#include "TeamSearchFill.h"
 #include "TeamSort.h"
 #include "TeamTestServer.h"
 
@@ -271,27 +272,53 @@ private slots:
     }
 
     // Records of an older program get no terms or keys when the database is
-    // upgraded: they are still found and sorted, among records with them.
+    // upgraded: they are still found and sorted, among records with them, and
+    // keep being so once their columns are filled in, which no colleague
+    // editing them notices.
     void recordsFromBeforeTheUpgradeAreFoundAndSorted() {
         const TeamTestDatabase old = server_->createDatabase();
         TeamConnection administrator = server_->administratorOf(old);
         TeamSchema(administrator, {TeamSchema::programSteps().first()}).prepare();
         administrator.exec(
-            QStringLiteral("INSERT INTO corvane.MyTable(客户名称, 联系人) VALUES "
-                           "('阿里重工', '陈重'), ('成都商行', '张三')"));
+            QStringLiteral("INSERT INTO corvane.MyTable(客户名称, 联系人, 备注) "
+                           "VALUES ('阿里重工', '陈重', ''), ('成都商行', '张三', $1)"),
+            {QString(300, QChar(u'哈')) + QStringLiteral("回访")});
         QCOMPARE(TeamSchema(administrator).prepare(), TeamSchema::Outcome::Upgraded);
 
         TeamConnection member(server_->settings(old.name, old.member), old.memberPassword);
-        const TeamCustomer added =
-            TeamCustomers(member).add({QStringLiteral("北京重工"), QStringLiteral("安")});
-        QCOMPARE(teamMatchingKeys(member, QStringLiteral("zhong")),
-                 (std::vector<qint64>{1, added.key}));
-        QCOMPARE(teamMatchingKeys(member, QStringLiteral("cd")), std::vector<qint64>{2});
-        // 阿(a) 北(b) 成(c); 安(a) 陈(c) 张(z).
-        QCOMPARE(teamSortedKeys(member, {1, 2, added.key}, QStringLiteral("客户名称"), false),
-                 (std::vector<qint64>{1, added.key, 2}));
-        QCOMPARE(teamSortedKeys(member, {1, 2, added.key}, QStringLiteral("联系人"), true),
-                 (std::vector<qint64>{2, 1, added.key}));
+        TeamCustomers customers(member);
+        const qint64 added = customers.add({QStringLiteral("北京重工"), QStringLiteral("安")}).key;
+        const auto foundAndSorted = [&] {
+            QCOMPARE(teamMatchingKeys(member, QStringLiteral("zhong")),
+                     (std::vector<qint64>{1, added}));
+            QCOMPARE(teamMatchingKeys(member, QStringLiteral("cd")), std::vector<qint64>{2});
+            QCOMPARE(teamMatchingKeys(member, QStringLiteral("哈回访")), std::vector<qint64>{2});
+            // 阿(a) 北(b) 成(c); 安(a) 陈(c) 张(z).
+            QCOMPARE(teamSortedKeys(member, {1, 2, added}, QStringLiteral("客户名称"), false),
+                     (std::vector<qint64>{1, added, 2}));
+            QCOMPARE(teamSortedKeys(member, {1, 2, added}, QStringLiteral("联系人"), true),
+                     (std::vector<qint64>{2, 1, added}));
+        };
+        foundAndSorted();
+
+        const std::optional<TeamCustomer> loaded = customers.read(1);
+        QVERIFY(loaded);
+        TeamSearchFillStep step;
+        for (int steps = 0; !step.finished; ++steps) {
+            QVERIFY(steps < 10);
+            step = fillSearchColumns(member, step.lastKey, 1);
+        }
+        foundAndSorted();
+        QCOMPARE(server_
+                     ->psql(old.name, QStringLiteral("SELECT string_agg(序号::text, ',') FROM "
+                                                     "corvane.MyTable WHERE 检索词 IS NULL OR "
+                                                     "客户名称排序 IS NULL"))
+                     .output.trimmed(),
+                 QStringLiteral("2"));
+        QStringList fields = loaded->fields;
+        fields[10] = QStringLiteral("填好之后再改");
+        QCOMPARE(customers.edit(1, loaded->rowVersion, fields).outcome, TeamChange::Outcome::Done);
+        QCOMPARE(teamMatchingKeys(member, QStringLiteral("再改")), std::vector<qint64>{1});
     }
 };
 
