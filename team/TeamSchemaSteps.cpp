@@ -163,7 +163,28 @@ QList<SchemaStep> makeSteps() {
             "GRANT EXECUTE ON FUNCTION corvane.MyTable_MoveToBin(bigint, bigint, text) TO "
             "{members}"),
     };
-    return {first, searchColumnsStep()};
+    QList<SchemaStep> steps{first, searchColumnsStep()};
+
+    // A change counter: every statement that changes customers advances it
+    // once, and remembers for its session the value it took. A window that
+    // made one change can then tell whether only its own statement wrote
+    // since it read its list, and update the list in place instead of
+    // reading it again.
+    SchemaStep changeCounter;
+    changeCounter.version = int(steps.size()) + 1;
+    changeCounter.statements = {
+        QStringLiteral("CREATE SEQUENCE corvane.MyTable_changes"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION corvane.MyTable_notify() RETURNS trigger LANGUAGE "
+            "plpgsql AS $$BEGIN PERFORM set_config('corvane.last_change', "
+            "nextval('corvane.MyTable_changes')::text, false); PERFORM "
+            "pg_notify('corvane_customers', TG_OP); RETURN NULL; END$$"),
+        // The trigger runs with the rights of whoever changes the customers.
+        QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE corvane.MyTable_changes TO {members}"),
+    };
+    steps << changeCounter;
+
+    return steps;
 }
 
 }  // namespace

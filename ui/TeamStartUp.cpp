@@ -19,7 +19,7 @@
 #include "TeamColleagues.h"
 #include "TeamConnection.h"
 #include "TeamError.h"
-// #include "TeamListingEngine.h"
+#include "TeamListingEngine.h"
 #include "TeamLiveList.h"
 #include "TeamLogIn.h"
 #include "TeamSchema.h"
@@ -63,7 +63,7 @@ void MainWindow::startTeamSession() {
     const QString caption = teamCaption(*connection);
     team::TeamConnection& server = *connection;
     session_->useTeam(std::move(connection), caption);
-    // session_->customerList()->setEngine(std::make_unique<team::TeamListingEngine>(server));
+    session_->customerList()->setEngine(std::make_unique<team::TeamListingEngine>(server));
     setWindowTitle(windowTitle() + QStringLiteral(" — ") + caption);
     restoreWindowLayout();
     keepFileCommandsAway();

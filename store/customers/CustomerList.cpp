@@ -12,6 +12,11 @@ QStringList customerlist::searchValues(const QString& searchText) {
 
 int openCustomerList(Query& query, const QString& sql, const QStringList& values) {
     Connection* connection = query.connection();
+    // A list over another engine (the team's server) has no file to open.
+    if (!connection && query.engine()) {
+        query.reopen(sql, values);
+        return query.recordCount();
+    }
     if (!connection || !connection->isOpen()) {
         query.setSQL(sql, values);
         if (!connection)

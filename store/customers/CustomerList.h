@@ -32,8 +32,9 @@ QStringList searchValues(const QString& searchText);
 }  // namespace customerlist
 
 // The listing steps: gives the list the statement (which closes it), opens the
-// connection if it is closed, opens the list on its first row, and returns the
-// number of records. Failures propagate; the list then stays closed.
+// connection if it is closed (a list over the file), opens the list on its
+// first row, and returns the number of records. Failures propagate; the list
+// then stays closed.
 int openCustomerList(Query& query, const QString& sql, const QStringList& values = {});
 
 // "共" and the number of records, e.g. "共0".

@@ -1,16 +1,12 @@
 #include "Query.h"
 
-#include <sqlite3.h>
-
-#include <QHash>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <set>
 
-#include "Connection.h"
 #include "Error.h"
-#include "KeyListing.h"
+#include "FileListingEngine.h"
 #include "RowPageCache.h"
 
 namespace corvane {
@@ -18,18 +14,6 @@ namespace corvane {
 namespace {
 
 const QString kClosedText = QStringLiteral("Cannot perform this operation on a closed dataset");
-
-// Changes by other connections of this process or by other processes; a
-// connection's own commits leave it as it was.
-qint64 dataVersion(Connection& connection) {
-    Statement statement(connection, QStringLiteral("PRAGMA data_version"));
-    return statement.step() ? statement.int64(0) : 0;
-}
-
-void bindNamed(Statement& statement, const char* name, qint64 value) {
-    const int index = sqlite3_bind_parameter_index(statement.raw(), name);
-    if (index > 0) statement.bindInt64(index, value);
-}
 
 }  // namespace
 
@@ -40,22 +24,22 @@ struct Query::Rows {
     QStringList fields;
     int keyField = -1;
     bool byKeys = false;
-    KeyListing plan;
+    std::unique_ptr<ListedKeys> source;
+    KeyOrder order = KeyOrder::Ascending;
     QStringList values;
     std::vector<qint64> keys;
     bool complete = true;
     int total = 0;  // rows of the statement, read or not
     std::vector<QStringList> texts;
-    // The file as the keys were read: no change since, or only changes that
+    // The data as the keys were read: no change since, or only changes that
     // applyChange() has put into the keys.
-    qint64 dataVersion = 0;
-    int totalChanges = 0;
+    DataMark mark;
 
     int count() const { return byKeys ? total : static_cast<int>(texts.size()); }
 
     // True when key a comes before key b in the listing's order.
     bool precedes(qint64 a, qint64 b) const {
-        return plan.order == KeyListing::Order::Descending ? a > b : a < b;
+        return order == KeyOrder::Descending ? a > b : a < b;
     }
 
     // True when the keys read so far include every key of the listing up to
@@ -64,7 +48,7 @@ struct Query::Rows {
         return complete || (!keys.empty() && !precedes(keys.back(), key));
     }
 
-    bool listedOrder() const { return plan.order == KeyListing::Order::Listed; }
+    bool listedOrder() const { return order == KeyOrder::Listed; }
 
     // Where `key` is or would go among the keys read (a listing ordered by
     // key).
@@ -81,40 +65,23 @@ struct Query::Rows {
     }
 
     // Reads up to `limit` more keys (all with a negative limit).
-    void fetch(Connection& connection, qint64 limit) {
+    void fetch(qint64 limit) {
         if (complete) return;
-        if (listedOrder()) {
-            // In an order of its own: read whole, in that order.
-            Statement statement(connection, plan.keySql);
-            statement.bindTexts(values);
-            while (statement.step()) keys.push_back(statement.int64(0));
-            complete = true;
-            return;
-        }
-        Statement statement(connection, keys.empty() ? plan.headSql() : plan.afterSql());
-        statement.bindTexts(values);
-        bindNamed(statement, KeyListing::kLimit, limit);
-        if (!keys.empty()) bindNamed(statement, KeyListing::kAfter, keys.back());
-        qint64 read = 0;
-        while (statement.step()) {
-            keys.push_back(statement.int64(0));
-            ++read;
-        }
-        if (limit < 0 || read < limit) {
+        std::optional<qint64> after;
+        if (!keys.empty()) after = keys.back();
+        const std::vector<qint64> read = source->keys(after, limit);
+        keys.insert(keys.end(), read.begin(), read.end());
+        // In an order of its own the keys come whole, in that order.
+        if (listedOrder() || limit < 0 || qint64(read.size()) < limit) {
             complete = true;
             keys.shrink_to_fit();
         }
     }
 
-    bool isMember(Connection& connection, qint64 key) const {
-        Statement statement(connection, plan.memberSql());
-        statement.bindTexts(values);
-        bindNamed(statement, KeyListing::kKey, key);
-        return statement.step();
-    }
+    bool isMember(qint64 key) const { return source->contains(key); }
 
     // The row of `key`, reading keys up to it; -1 when not listed.
-    int rowOf(Connection& connection, qint64 key, int sliceKeys) {
+    int rowOf(qint64 key, int sliceKeys) {
         if (!byKeys) {
             for (int row = 0; row < count(); ++row) {
                 bool ok = false;
@@ -123,62 +90,37 @@ struct Query::Rows {
             }
             return -1;
         }
-        while (!covers(key)) fetch(connection, sliceKeys);
+        while (!covers(key)) fetch(sliceKeys);
         const auto it = find(key);
         return it != keys.cend() ? static_cast<int>(it - keys.cbegin()) : -1;
     }
 };
 
-namespace {
-
-QString pageStatement(int rows) {
-    QString sql = QStringLiteral("SELECT * FROM MyTable WHERE ") + QString::fromUtf16(kKeyColumn) +
-                  QStringLiteral(" IN (");
-    for (int i = 0; i < rows; ++i) sql += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return sql + u')';
-}
-
-}  // namespace
-
 class Query::Private {
 public:
     // Runs the statement: its keys up to `headKeys` and their count, or all
     // its rows when it cannot be listed by keys.
-    static Rows run(Connection& connection, const QString& sql, const QStringList& values,
+    static Rows run(ListingEngine& engine, const QString& sql, const QStringList& values,
                     int headKeys) {
         Rows rows;
         rows.values = values;
-        const KeyListing plan = KeyListing::plan(sql);
-        {
-            // Preparing the statement as given names the fields and reports a
-            // faulty statement with the engine's own message.
-            Statement statement(connection, sql);
-            const int columns = statement.columnCount();
-            for (int c = 0; c < columns; ++c) rows.fields << statement.columnName(c);
-            rows.keyField = static_cast<int>(rows.fields.indexOf(QString::fromUtf16(kKeyColumn)));
-            if (!plan.byKeys || rows.keyField < 0) {
-                statement.bindTexts(values);
-                while (statement.step()) {
-                    QStringList row;
-                    row.reserve(columns);
-                    for (int c = 0; c < columns; ++c) row << statement.text(c);
-                    rows.texts.push_back(std::move(row));
-                }
-                return rows;
-            }
+        ListingRun run = engine.run(sql, values);
+        rows.fields = std::move(run.fields);
+        rows.keyField = run.keyField;
+        if (!run.keys) {
+            rows.texts = std::move(run.rows);
+            return rows;
         }
         rows.byKeys = true;
-        rows.plan = plan;
+        rows.source = std::move(run.keys);
+        rows.order = rows.source->order();
         rows.complete = false;
-        rows.dataVersion = dataVersion(connection);
-        rows.totalChanges = connection.totalChanges();
-        rows.fetch(connection, headKeys);
+        rows.mark = engine.mark();
+        rows.fetch(headKeys);
         if (rows.complete) {
             rows.total = static_cast<int>(rows.keys.size());
         } else {
-            Statement count(connection, plan.countSql());
-            count.bindTexts(values);
-            rows.total = count.step() ? static_cast<int>(count.int64(0)) : 0;
+            rows.total = static_cast<int>(rows.source->count());
             rows.keys.reserve(rows.total);
         }
         return rows;
@@ -187,6 +129,7 @@ public:
     Query* q = nullptr;
     QString name;
     Connection* connection = nullptr;
+    std::unique_ptr<ListingEngine> engine;
     QString sql;
     QStringList values;
     bool open = false;
@@ -214,17 +157,14 @@ public:
         if (!open) throw datasetError(name, kClosedText);
     }
 
-    bool inSync(const Rows& r) {
-        return r.totalChanges == connection->totalChanges() &&
-               r.dataVersion == dataVersion(*connection);
-    }
+    bool inSync(const Rows& r) { return r.mark == engine->mark(); }
 
-    // Reads one more slice of keys. When the file changed under the listing
-    // (another connection wrote), the keys read are the file's as it is now:
+    // Reads one more slice of keys. When the data changed under the listing
+    // (another connection wrote), the keys read are the data's as it is now:
     // the count is put right once all are read.
     void fetchSlice(qint64 limit) {
         if (!stale && !inSync(rows)) stale = true;
-        rows.fetch(*connection, limit);
+        rows.fetch(limit);
         if (rows.complete && stale && static_cast<int>(rows.keys.size()) != rows.total) {
             const quint64 at = generation;
             QMetaObject::invokeMethod(
@@ -275,7 +215,7 @@ public:
                 const auto it = std::find(keys->begin(), keys->end(), *notedKey);
                 row = it == keys->end() ? -1 : static_cast<int>(it - keys->begin());
             } else {
-                row = r.rowOf(*connection, *notedKey, sliceKeys);
+                row = r.rowOf(*notedKey, sliceKeys);
             }
         }
         return row >= 0 ? row : std::min(notedRow, count - 1);
@@ -349,26 +289,17 @@ public:
         std::vector<qint64> keys;
         keys.reserve(rowCount);
         for (int i = 0; i < rowCount; ++i) keys.push_back(keyAt(first + i).value_or(0));
-        QHash<qint64, int> rowOfKey;
-        rowOfKey.reserve(rowCount);
         RowPageCache::Page texts(rowCount);
-
-        Statement statement(*connection, pageStatement(rowCount));
+        std::vector<QStringList> found = engine->rowsOf(keys);
         for (int i = 0; i < rowCount; ++i) {
-            statement.bindInt64(i + 1, keys[i]);
-            rowOfKey.insert(keys[i], i);
-        }
-        const int columns = std::min(statement.columnCount(), fields);
-        while (statement.step()) {
-            const int row = rowOfKey.value(statement.int64(rows.keyField), -1);
-            if (row < 0) continue;
-            QStringList& out = texts[row];
-            out.reserve(fields);
-            for (int c = 0; c < columns; ++c) out << statement.text(c);
-            while (out.size() < fields) out << QString();
-        }
-        for (int i = 0; i < rowCount; ++i) {
-            if (texts[i].isEmpty()) texts[i] = keyOnlyRow(keys[i]);
+            QStringList& row = found[i];
+            if (row.isEmpty()) {
+                texts[i] = keyOnlyRow(keys[i]);
+                continue;
+            }
+            if (row.size() > fields) row.resize(fields);
+            while (row.size() < fields) row << QString();
+            texts[i] = std::move(row);
         }
         return cache.insert(index, std::move(texts));
     }
@@ -398,7 +329,7 @@ public:
         if (!open || rows.complete) return;
         try {
             fetchSlice(sliceKeys);
-        } catch (const StoreError& e) {
+        } catch (const Error& e) {
             reportUnreadable(e.message());
             return;
         }
@@ -407,10 +338,15 @@ public:
 };
 
 Query::Query(const QString& name, Connection* connection, QObject* parent)
+    : Query(name, connection ? std::make_unique<FileListingEngine>(*connection) : nullptr, parent) {
+    d->connection = connection;
+}
+
+Query::Query(const QString& name, std::unique_ptr<ListingEngine> engine, QObject* parent)
     : QObject(parent), d(new Private) {
     d->q = this;
     d->name = name;
-    d->connection = connection;
+    d->engine = std::move(engine);
     d->slices.setSingleShot(true);
     d->slices.setInterval(0);
     connect(&d->slices, &QTimer::timeout, this, [this] { d->nextSlice(); });
@@ -425,7 +361,16 @@ Connection* Query::connection() const { return d->connection; }
 void Query::setConnection(Connection* connection) {
     close();
     d->connection = connection;
+    d->engine = connection ? std::make_unique<FileListingEngine>(*connection) : nullptr;
 }
+
+void Query::setEngine(std::unique_ptr<ListingEngine> engine) {
+    close();
+    d->connection = nullptr;
+    d->engine = std::move(engine);
+}
+
+ListingEngine* Query::engine() const { return d->engine.get(); }
 
 void Query::setSQL(const QString& sql, const QStringList& values) {
     close();
@@ -439,13 +384,13 @@ const QStringList& Query::values() const { return d->values; }
 
 void Query::open() {
     if (d->open) return;
-    if (!d->connection) throw datasetError(d->name, QStringLiteral("Connection is not defined"));
+    if (!d->engine) throw datasetError(d->name, QStringLiteral("Connection is not defined"));
     // Run first: a failing statement leaves the list closed and untouched.
-    d->replace(Private::run(*d->connection, d->sql, d->values, d->headKeys), true);
+    d->replace(Private::run(*d->engine, d->sql, d->values, d->headKeys), true);
 }
 
 void Query::reopen(const QString& sql, const QStringList& values) {
-    if (!d->open || !d->connection) {
+    if (!d->open || !d->engine) {
         setSQL(sql, values);
         open();
         return;
@@ -454,7 +399,7 @@ void Query::reopen(const QString& sql, const QStringList& values) {
     d->values = values;
     Rows fresh;
     try {
-        fresh = Private::run(*d->connection, sql, values, d->headKeys);
+        fresh = Private::run(*d->engine, sql, values, d->headKeys);
     } catch (...) {
         close();
         throw;
@@ -483,7 +428,7 @@ bool Query::isOpen() const { return d->open; }
 void Query::refresh() {
     d->requireOpen();
     // A failing run leaves the old rows in place.
-    d->replace(Private::run(*d->connection, d->sql, d->values, d->headKeys), false);
+    d->replace(Private::run(*d->engine, d->sql, d->values, d->headKeys), false);
 }
 
 Query::ChangeNote Query::noteChange(Change change, const QString& keyText) {
@@ -497,34 +442,35 @@ Query::ChangeNote Query::noteChange(Change change, const QString& keyText) {
     if (change != Change::Insert) {
         // The record the statement will name, compared as the statement
         // compares it.
-        Statement find(*d->connection, QStringLiteral("SELECT 序号 FROM MyTable WHERE 序号 = ?"));
-        find.bindTexts({keyText});
-        if (find.step()) note.key = find.int64(0);
-        if (note.key) note.listedBefore = d->rows.isMember(*d->connection, *note.key);
+        note.key = d->engine->existingKey(keyText);
+        if (note.key) note.listedBefore = d->rows.isMember(*note.key);
     }
     note.incremental = true;
     note.generation = d->generation;
-    note.dataVersion = d->rows.dataVersion;
+    note.mark = d->rows.mark;
     return note;
 }
 
 bool Query::applyChange(const ChangeNote& note) {
     d->requireOpen();
-    Connection& connection = *d->connection;
+    ListingEngine& engine = *d->engine;
+    const DataMark now = note.incremental && note.generation == d->generation && !d->stale
+                             ? engine.mark()
+                             : DataMark();
+    std::optional<qint64> key = note.key;
+    if (note.change == Change::Insert && !key) key = engine.lastInsertedKey();
     if (!note.incremental || note.generation != d->generation || d->stale ||
-        dataVersion(connection) != note.dataVersion) {
+        !engine.onlyOwnChange(note.mark, now) || (note.change == Change::Insert && !key)) {
         refresh();
         return false;
     }
-    std::optional<qint64> key = note.key;
-    if (note.change == Change::Insert) key = sqlite3_last_insert_rowid(connection.handle());
     Rows& rows = d->rows;
     if (!key) {
         // The statement named no record: nothing listed changed.
-        rows.totalChanges = connection.totalChanges();
+        rows.mark = now;
         return true;
     }
-    const bool listed = rows.isMember(connection, *key);
+    const bool listed = rows.isMember(*key);
     const std::optional<qint64> notedKey = d->keyAt(d->recNo);
     const int notedRow = d->recNo;
 
@@ -540,13 +486,13 @@ bool Query::applyChange(const ChangeNote& note) {
             --rows.total;
         }
     }
-    rows.totalChanges = connection.totalChanges();
+    rows.mark = now;
     d->endChange(notedKey, notedRow, /*viewAgain=*/true);
     return true;
 }
 
 const std::vector<qint64>& Query::Listing::keys() const {
-    while (!rows_->complete) rows_->fetch(*query_->d->connection, -1);
+    while (!rows_->complete) rows_->fetch(-1);
     return rows_->keys;
 }
 
@@ -554,7 +500,7 @@ int Query::Listing::count() const { return rows_->count(); }
 
 bool Query::Listing::contains(qint64 key) const {
     if (rows_->covers(key)) return rows_->find(key) != rows_->keys.cend();
-    return rows_->isMember(*query_->d->connection, key);
+    return rows_->isMember(key);
 }
 
 const QString& Query::Listing::sql() const { return query_->d->sql; }
@@ -599,7 +545,7 @@ void Query::setRecNo(int row) {
     // The current row's key is always read: refreshes and changes look for it.
     try {
         d->keyAt(row);
-    } catch (const StoreError& e) {
+    } catch (const Error& e) {
         d->reportUnreadable(e.message());
     }
     d->recNo = row;
@@ -633,7 +579,7 @@ QString Query::text(int row, int field) const {
     const int index = row / kPageRows;
     try {
         if (!d->unreadablePages.count(index)) return d->page(index).at(row % kPageRows).at(field);
-    } catch (const StoreError& e) {
+    } catch (const Error& e) {
         d->unreadablePages.insert(index);
         d->reportUnreadable(e.message());
     }
@@ -641,7 +587,7 @@ QString Query::text(int row, int field) const {
     std::optional<qint64> key;
     try {
         key = d->keyAt(row);
-    } catch (const StoreError&) {
+    } catch (const Error&) {
     }
     return key ? QString::number(*key) : QString();
 }

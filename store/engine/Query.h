@@ -4,15 +4,19 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "ListingEngine.h"
 
 namespace corvane {
 
 class Connection;
 
-// The customer list behind the grid: the result of one SELECT over the open
-// connection, with a current row. Only the keys of its rows are held; the
+// The customer list behind the grid: the result of one SELECT over a listing
+// engine (the open file's connection, or the team's server), with a current
+// row. Only the keys of its rows are held; the
 // texts of the rows on screen are read a page at a time and cached.
 //
 // A listing of many records is shown before all its keys are read: opening
@@ -25,12 +29,21 @@ class Query : public QObject {
     struct Rows;  // one run of the statement
 
 public:
+    // Lists the file of `connection`.
     Query(const QString& name, Connection* connection, QObject* parent = nullptr);
+    // Lists through `engine` (connection() is then null).
+    Query(const QString& name, std::unique_ptr<ListingEngine> engine, QObject* parent = nullptr);
     ~Query() override;
 
     const QString& name() const;
     Connection* connection() const;
+    // Lists the file of `connection` from now on; this closes the list.
     void setConnection(Connection* connection);
+    // Lists through `engine` from now on (connection() is then null); this
+    // closes the list.
+    void setEngine(std::unique_ptr<ListingEngine> engine);
+    // What the list reads through; null without a connection.
+    ListingEngine* engine() const;
 
     // Gives the list its statement and values; this closes the list.
     void setSQL(const QString& sql, const QStringList& values = {});
@@ -64,17 +77,21 @@ public:
     // in between, it inserts, keeps or removes the one key (asking the engine
     // whether the record belongs to the listing); otherwise it runs refresh().
     // Failing statements skip applyChange(): the list stays as it was.
+    // An insert's command may put the new record's key into the note after
+    // its statement; without it the engine's last insert is taken (when the
+    // engine knows none, applyChange() refreshes).
     enum class Change { Insert, Update, Delete };
     struct ChangeNote {
         Change change = Change::Insert;
-        std::optional<qint64> key;  // the record updated or deleted, if it exists
+        // The record updated or deleted, if it exists; the record inserted.
+        std::optional<qint64> key;
         bool listedBefore = false;  // the record belonged to the listing
         bool incremental = false;   // false: applyChange() refreshes
         quint64 generation = 0;
-        qint64 dataVersion = 0;
+        DataMark mark;
     };
     // keyText: the 序号 the update or deletion names, as the statement binds
-    // it (ignored for an insert, whose key is the connection's last insert).
+    // it (ignored for an insert).
     ChangeNote noteChange(Change change, const QString& keyText = {});
     // True when the keys were put in place without running the statement.
     // Fails as refresh() does on a closed list.
