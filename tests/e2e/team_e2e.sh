@@ -39,7 +39,9 @@ expect_record() {
     fail "$2: $(record)"
 }
 
-# Logs in from folder $1 as $2 with password $3; the main window's id is printed.
+# Logs in from folder $1 as $2 with password $3; the main window's id goes
+# into LOGGED_IN, the program's into APP_PID.
+LOGGED_IN=""
 team_log_in() {
     local prompt
     "$1/corvane" >>"$WORK/app.log" 2>&1 &
@@ -48,13 +50,21 @@ team_log_in() {
     focus "$prompt"
     type_text "$3"
     keys Return
-    window "Corvane1.0 — 团队：$2@$SERVER/corvane"
+    LOGGED_IN=$(window "Corvane1.0 — 团队：$2@$SERVER/corvane")
+}
+
+# Window $1 on top of the other (both open at the same place: a click goes to
+# the upper one) and with the keyboard.
+bring_up() {
+    xdotool windowraise "$1"
+    sleep 0.3
+    focus "$1"
 }
 
 # In window $1: the grid's first row loaded, 职位 set to $2, then 编辑.
 edit_first_row() {
     local x y
-    focus "$1"
+    bring_up "$1"
     read -r x y <<<"$(grid_first_row "$1")"
     click_at "$1" "$x" "$y"
     keys shift+Tab ctrl+a # from the grid back to 职位
@@ -65,7 +75,7 @@ edit_first_row() {
 
 # In window $1, whose focus is on 编辑: 职位 typed over with $2, then 编辑.
 retype_position() {
-    focus "$1"
+    bring_up "$1"
     repeat_key 5 shift+Tab # 编辑, 添加, 刷新, 查询, the grid, 职位
     keys ctrl+a
     type_text "$2"
@@ -74,13 +84,15 @@ retype_position() {
 }
 
 step "the administrator's first log-in makes the tables"
-ADMIN=$(team_log_in "$APPDIR" corvane_admin "$ADMIN_PASSWORD")
+team_log_in "$APPDIR" corvane_admin "$ADMIN_PASSWORD"
+ADMIN=$LOGGED_IN
 ADMIN_PID=$APP_PID
 [ "$(psql_admin "SELECT count(*) FROM corvane.MyTable")" = 0 ] || fail "no empty customer table"
 psql_admin "INSERT INTO corvane.MyTable(客户名称, 职位, 类型) VALUES ('Acme Trading', '职位', '跟进中')"
 
 step "the member logs in beside it"
-MEMBER=$(team_log_in "$APPDIR2" sales1 "$MEMBER_PASSWORD")
+team_log_in "$APPDIR2" sales1 "$MEMBER_PASSWORD"
+MEMBER=$LOGGED_IN
 COLLEAGUE_PID=$APP_PID
 
 step "the member's edit reaches the administrator's list: an edit there builds on it"
@@ -106,10 +118,13 @@ no_window Corvane || fail "the edit after the refusal was refused too"
 expect_record "Agreed|4" "the edit after the refusal"
 
 step "both quit"
+bring_up "$MEMBER"
+APP_PID=$COLLEAGUE_PID
 menu_exit "$MEMBER"
 wait_exit
 APP_PID=$ADMIN_PID
 MAIN=$ADMIN
+bring_up "$ADMIN"
 quit_and_wait
 expect_record "Agreed|4" "the record changed at the end"
 echo PASS
