@@ -431,6 +431,26 @@ private slots:
         QCOMPARE(test::listedRows(*list).last().at(1), QStringLiteral("盛世便利店"));
     }
 
+    // An insert whose command does not hand its key to the note is listed
+    // all the same: the engine's last insert, or the listing run again.
+    void insertWithoutItsKeyIsListed_data() { engineRows(); }
+
+    void insertWithoutItsKeyIsListed() {
+        MAKE_SIDE(side);
+        side->fill();
+        const std::unique_ptr<Query> list = side->list();
+        openCustomerList(*list, customerlist::kStatusFollowingUp);
+        const Query::ChangeNote note = list->noteChange(Query::Change::Insert);
+        const qint64 key = side->add(shop(QStringLiteral("新开的花店"), QStringLiteral("林小姐"),
+                                          QStringLiteral("13100000000"), QStringLiteral("跟进中")));
+        list->applyChange(note);
+
+        const std::unique_ptr<Query> fresh = side->list();
+        openCustomerList(*fresh, customerlist::kStatusFollowingUp);
+        QCOMPARE(test::listedRows(*list), test::listedRows(*fresh));
+        QCOMPARE(test::listedKeys(*list).last(), key);
+    }
+
     // A record a colleague deleted after the list read its keys shows only
     // its 序号 until the list is read again.
     void goneRecordShowsItsKeyOnly_data() { engineRows(); }
