@@ -48,8 +48,8 @@ struct DataMark {
 };
 
 // What the customer list asks of the database it lists: the file, or the
-// team's server. Every failure is a StoreError (or one derived from it)
-// carrying the message the user sees.
+// team's server. Every failure is an Error (the file's StoreError, the
+// server's TeamError) carrying the message the user sees.
 class ListingEngine {
 public:
     virtual ~ListingEngine() = default;

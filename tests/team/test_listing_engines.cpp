@@ -2,6 +2,7 @@
 // same listings, slices, pages and changes must show the same records the
 // same way, and a colleague's write must never leave the list behind.
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -296,6 +297,20 @@ private slots:
             QCOMPARE(fields.last(), QStringLiteral("行版本"));
             if (!rows.isEmpty()) QCOMPARE(list->text(0, 12), QStringLiteral("1"));
         }
+
+        // A key view (the filter box, a sort) reads the listing's keys whole
+        // right after the first few.
+        const std::unique_ptr<Query> viewed = side->list();
+        viewed->setKeyBatches(2, 3);
+        viewed->setKeyView([](const Query::Listing& listing) {
+            std::vector<qint64> keys = listing.keys();
+            std::reverse(keys.begin(), keys.end());
+            return keys;
+        });
+        openCustomerList(*viewed, l.sql, l.values);
+        QList<qint64> reversed;
+        for (const QStringList& row : expected) reversed.prepend(row[0].toLongLong());
+        QCOMPARE(test::listedKeys(*viewed), reversed);
     }
 
     // One change of our own put into the list in place gives exactly what
@@ -414,6 +429,26 @@ private slots:
         openCustomerList(*fresh, customerlist::kAllRecords);
         QCOMPARE(test::listedRows(*list), test::listedRows(*fresh));
         QCOMPARE(test::listedRows(*list).last().at(1), QStringLiteral("盛世便利店"));
+    }
+
+    // An insert whose command does not hand its key to the note is listed
+    // all the same: the engine's last insert, or the listing run again.
+    void insertWithoutItsKeyIsListed_data() { engineRows(); }
+
+    void insertWithoutItsKeyIsListed() {
+        MAKE_SIDE(side);
+        side->fill();
+        const std::unique_ptr<Query> list = side->list();
+        openCustomerList(*list, customerlist::kStatusFollowingUp);
+        const Query::ChangeNote note = list->noteChange(Query::Change::Insert);
+        const qint64 key = side->add(shop(QStringLiteral("新开的花店"), QStringLiteral("林小姐"),
+                                          QStringLiteral("13100000000"), QStringLiteral("跟进中")));
+        list->applyChange(note);
+
+        const std::unique_ptr<Query> fresh = side->list();
+        openCustomerList(*fresh, customerlist::kStatusFollowingUp);
+        QCOMPARE(test::listedRows(*list), test::listedRows(*fresh));
+        QCOMPARE(test::listedKeys(*list).last(), key);
     }
 
     // A record a colleague deleted after the list read its keys shows only
