@@ -40,6 +40,7 @@
 #include "Session.h"
 #include "StatisticsTab.h"
 #include "StatusPanels.h"
+#include "TeamUploadCommand.h"
 #include "TextLengthLimits.h"
 #include "WindowCommands.h"
 
@@ -132,6 +133,7 @@ void MainWindow::buildParts() {
 
 void MainWindow::buildCommands() {
     safety_ = new SafetyCommands(*session_, menus_->toolsMenu(), *status_, this);
+    new TeamUploadCommand(*session_, menus_->toolsMenu(), this);
     records_ = new RecordCommands(*session_, *panel_, *grid_, *bar_, *status_, this);
     listings_ = new ListingCommands(*grid_, this);
     exporting_ = new ExportCommands(*grid_, *status_, this);
