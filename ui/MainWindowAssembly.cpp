@@ -40,6 +40,7 @@
 #include "Session.h"
 #include "StatisticsTab.h"
 #include "StatusPanels.h"
+#include "TeamStatistics.h"
 #include "TeamUploadCommand.h"
 #include "TextLengthLimits.h"
 #include "WindowCommands.h"
@@ -128,7 +129,12 @@ void MainWindow::buildParts() {
     menus_ = new MainMenus(this);
     setMenuBar(menus_->bar());
     // The fourth tab, after 关于: the overview of the customer list.
-    pages_->addTab(new StatisticsTab(session_->customerList()), QStringLiteral("客户统计"));
+    auto* statistics = new StatisticsTab(session_->customerList());
+    statistics->setCounter([this](const QDateTime& now) -> std::optional<CustomerStatistics> {
+        if (!session_->isTeam()) return std::nullopt;
+        return team::readTeamStatistics(*session_->teamConnection(), now);
+    });
+    pages_->addTab(statistics, QStringLiteral("客户统计"));
 }
 
 void MainWindow::buildCommands() {

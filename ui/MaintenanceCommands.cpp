@@ -15,6 +15,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "StatusPanels.h"
+#include "TeamReport.h"
 
 namespace corvane {
 
@@ -64,6 +65,12 @@ void MaintenanceCommands::compactDatabase() {
 }
 
 void MaintenanceCommands::showDatabaseInfo() {
+    if (session_.isTeam()) {
+        report_.bringToFront();
+        report_.clear();
+        report_.appendLines(team::teamDatabaseReport(*session_.teamConnection()));
+        return;
+    }
     Connection& connection = session_.customerConnection();
     report_.bringToFront();
     QStringList list = connectionReport(connection);

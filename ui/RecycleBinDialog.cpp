@@ -8,21 +8,20 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "Connection.h"
 #include "Dialogs.h"
-#include "RecycleBin.h"
+#include "RecycleBinStore.h"
 
 namespace corvane {
 
-RecycleBinModel::RecycleBinModel(Connection& connection, QObject* parent)
-    : QAbstractTableModel(parent), connection_(connection), columns_(recyclebin::displayColumns()) {
+RecycleBinModel::RecycleBinModel(RecycleBinStore& bin, QObject* parent)
+    : QAbstractTableModel(parent), bin_(bin), columns_(recyclebin::displayColumns()) {
     reload();
 }
 
 void RecycleBinModel::reload() {
     beginResetModel();
     pages_.clear();
-    keys_ = recyclebin::keysNewestFirst(connection_);
+    keys_ = bin_.keysNewestFirst();
     endResetModel();
 }
 
@@ -41,7 +40,7 @@ QVariant RecycleBinModel::data(const QModelIndex& index, int role) const {
     if (found == pages_.end()) {
         if (pages_.size() > 16) pages_.clear();
         const QList<qint64> keys = keys_.mid(page * kPageRows, kPageRows);
-        found = pages_.insert(page, recyclebin::rows(connection_, keys));
+        found = pages_.insert(page, bin_.rows(keys));
     }
     const QStringList row = found->value(index.row() % kPageRows);
     return row.value(index.column());
@@ -53,15 +52,15 @@ QVariant RecycleBinModel::headerData(int section, Qt::Orientation orientation, i
     return section + 1;
 }
 
-RecycleBinDialog::RecycleBinDialog(Connection& connection, QWidget* parent)
-    : QDialog(parent), connection_(connection) {
+RecycleBinDialog::RecycleBinDialog(RecycleBinStore& bin, QWidget* parent)
+    : QDialog(parent), bin_(bin) {
     setObjectName(QStringLiteral("recycleBinDialog"));
     setWindowTitle(QStringLiteral("回收站"));
     resize(900, 480);
 
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("recycleBinSummary"));
-    model_ = new RecycleBinModel(connection_, this);
+    model_ = new RecycleBinModel(bin_, this);
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("recycleBinView"));
     view_->setAccessibleName(QStringLiteral("回收站中的记录"));
@@ -123,7 +122,7 @@ void RecycleBinDialog::updateState(const QString& message) {
 void RecycleBinDialog::restoreSelected() {
     const QList<qint64> keys = selectedKeys();
     if (keys.isEmpty()) return;
-    const recyclebin::RestoreResult result = recyclebin::restore(connection_, keys);
+    const recyclebin::RestoreResult result = bin_.restore(keys);
     model_->reload();
     QString message = QStringLiteral("已恢复 %1 条记录").arg(result.restored);
     if (result.renumbered > 0)
@@ -141,7 +140,7 @@ void RecycleBinDialog::purgeSelected() {
         QStringLiteral("回收站"), BoxIcon::Question, QMessageBox::Ok | QMessageBox::Cancel,
         QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) return;
-    recyclebin::purge(connection_, keys);
+    bin_.purge(keys);
     model_->reload();
     updateState(QStringLiteral("已永久删除 %1 条记录。").arg(keys.size()));
 }
@@ -154,7 +153,7 @@ void RecycleBinDialog::emptyBin() {
         QStringLiteral("回收站"), BoxIcon::Question, QMessageBox::Ok | QMessageBox::Cancel,
         QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) return;
-    recyclebin::empty(connection_);
+    bin_.empty();
     model_->reload();
     updateState(QStringLiteral("回收站已清空。"));
 }

@@ -12,14 +12,14 @@ class QTableView;
 
 namespace corvane {
 
-class Connection;
+class RecycleBinStore;
 
 // The records of the recycle bin, newest deletion first. Holds only the bin's
 // keys; the texts of the rows on screen are read a page at a time.
 class RecycleBinModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit RecycleBinModel(Connection& connection, QObject* parent = nullptr);
+    explicit RecycleBinModel(RecycleBinStore& bin, QObject* parent = nullptr);
 
     void reload();
     qint64 keyAt(int row) const { return keys_.value(row); }
@@ -31,7 +31,7 @@ public:
 
 private:
     static constexpr int kPageRows = 64;
-    Connection& connection_;
+    RecycleBinStore& bin_;
     QList<qint64> keys_;
     QStringList columns_;
     mutable QHash<int, QList<QStringList>> pages_;
@@ -43,7 +43,7 @@ private:
 class RecycleBinDialog : public QDialog {
     Q_OBJECT
 public:
-    RecycleBinDialog(Connection& connection, QWidget* parent = nullptr);
+    RecycleBinDialog(RecycleBinStore& bin, QWidget* parent = nullptr);
 
     RecycleBinModel* model() const { return model_; }
     QTableView* view() const { return view_; }
@@ -60,7 +60,7 @@ private:
     QList<qint64> selectedKeys() const;
     void updateState(const QString& message = {});
 
-    Connection& connection_;
+    RecycleBinStore& bin_;
     RecycleBinModel* model_ = nullptr;
     QTableView* view_ = nullptr;
     QLabel* summary_ = nullptr;

@@ -146,7 +146,7 @@ bool SafetyCommands::deleteAll() {
 }
 
 void SafetyCommands::openRecycleBin() {
-    RecycleBinDialog dialog(session_.customerConnection(), owner_);
+    RecycleBinDialog dialog(session_.recycleBin(), owner_);
     connect(&dialog, &RecycleBinDialog::restored, this, [this] {
         if (session_.customerList()->isOpen()) session_.customerList()->refresh();
     });

@@ -8,6 +8,7 @@
 #include "TeamConnection.h"
 #include "TeamCustomerRecords.h"
 #include "TeamCustomerView.h"
+#include "TeamRecycleBin.h"
 
 namespace corvane {
 
@@ -21,6 +22,7 @@ Session::Session(QObject* parent) : QObject(parent) {
     adminModel_->setObjectName(QStringLiteral("DataSource2admin"));
     indexBuild_ = new SearchIndexBuild(this);
     records_ = std::make_unique<FileCustomerRecords>(customerConnection_);
+    recycleBin_ = std::make_unique<FileRecycleBin>(customerConnection_);
 }
 
 Query::KeyView Session::keyView(const CustomerViewSpec& spec) {
@@ -35,6 +37,7 @@ void Session::prepareSort(QWidget* parent, const QString& column) {
 
 void Session::useTeam(std::unique_ptr<team::TeamConnection> connection, const QString& caption) {
     records_ = std::make_unique<team::TeamCustomerRecords>(*connection);
+    recycleBin_ = std::make_unique<team::TeamRecycleBin>(*connection);
     teamConnection_ = std::move(connection);
     teamCaption_ = caption;
 }
@@ -47,6 +50,7 @@ Session::~Session() {
     delete customerList_;
     delete adminList_;
     records_.reset();
+    recycleBin_.reset();
 }
 
 }  // namespace corvane

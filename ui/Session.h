@@ -8,6 +8,7 @@
 #include "CustomerRecords.h"
 #include "CustomerView.h"
 #include "Query.h"
+#include "RecycleBinStore.h"
 
 class QWidget;
 
@@ -45,6 +46,8 @@ public:
     // The customer records the commands add, edit and delete: the file's, or
     // the team server's once useTeam() was called.
     CustomerRecords& records() { return *records_; }
+    // The recycle bin of the same engine.
+    RecycleBinStore& recycleBin() { return *recycleBin_; }
 
     // Team mode: the customers are on a PostgreSQL server shared with
     // colleagues, reached through `connection`; the file is not opened.
@@ -77,6 +80,7 @@ private:
     QString teamCaption_;
     // Declared after the connections it writes through.
     std::unique_ptr<CustomerRecords> records_;
+    std::unique_ptr<RecycleBinStore> recycleBin_;
     Query* customerList_ = nullptr;
     Query* adminList_ = nullptr;
     CustomerListModel* adminModel_ = nullptr;

@@ -245,8 +245,16 @@ void StatisticsTab::recountSoon() {
 
 void StatisticsTab::recount() {
     Connection* connection = customerList_->connection();
-    if (!connection) return;
-    counts_ = readCustomerStatistics(*connection, clock_());
+    if (connection) {
+        counts_ = readCustomerStatistics(*connection, clock_());
+    } else {
+        // A list on hold (a deletion on a worker) has no connection and no
+        // counter: the counts wait for it.
+        const std::optional<CustomerStatistics> counted =
+            counter_ ? counter_(clock_()) : std::nullopt;
+        if (!counted) return;
+        counts_ = *counted;
+    }
     showCounts();
 }
 

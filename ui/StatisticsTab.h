@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "CustomerStatistics.h"
 
@@ -30,6 +31,10 @@ public:
     const CustomerStatistics& counts() const { return counts_; }
     // The clock for "the last 7 and 30 days" (tests set their own).
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+    // Where the counts come from when the list has no file connection (the
+    // team server's); nothing when there is none at the moment.
+    using Counter = std::function<std::optional<CustomerStatistics>(const QDateTime& now)>;
+    void setCounter(Counter counter) { counter_ = std::move(counter); }
 
     QChartView* statusChart = nullptr;
     QChartView* channelChart = nullptr;
@@ -47,6 +52,7 @@ private:
     Query* customerList_;
     CustomerStatistics counts_;
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
+    Counter counter_;
     bool recountPending_ = false;
 };
 

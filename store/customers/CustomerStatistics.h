@@ -57,6 +57,24 @@ inline const QStringList kCreateIndexes = {
 
 }  // namespace statistics
 
+// What the overview asks of the engine that holds the customers: grouped
+// counts, never the records themselves.
+class StatisticsSource {
+public:
+    virtual ~StatisticsSource() = default;
+    virtual qint64 total() = 0;
+    // One entry per distinct stored value of the column (a missing value as
+    // an empty text), with its count.
+    virtual QList<ValueCount> countsOf(const QString& column) = 0;
+    // How many records have each of `statuses` as their 类型 (none: absent).
+    virtual QList<ValueCount> statusCounts(const QStringList& statuses) = 0;
+    // Records whose 编辑时间 text lies in [from, to).
+    virtual qint64 editedBetween(const QString& from, const QString& to) = 0;
+};
+
+// The overview from the engine's counts. `now` sets the 7 and 30 days.
+CustomerStatistics summarizeStatistics(StatisticsSource& source, const QDateTime& now);
+
 // Counts the customer records with grouped statements on the connection.
 // `now` sets the 7 and 30 days.
 CustomerStatistics readCustomerStatistics(Connection& connection, const QDateTime& now);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "CustomerList.h"
+#include "CustomerStatistics.h"
 #include "CustomerTable.h"
 #include "CustomerView.h"
 #include "SearchIndex.h"
@@ -17,6 +18,7 @@
 #include "TeamSchema.h"
 #include "TeamSearchFill.h"
 #include "TeamSort.h"
+#include "TeamStatistics.h"
 #include "TeamTestServer.h"
 
 using namespace corvane;
@@ -129,6 +131,21 @@ private slots:
         file_.reset();
         member_.reset();
         server_.reset();
+    }
+
+    // 客户统计 counts the same on the server as in the file.
+    void theOverviewCountsAlike() {
+        const QDateTime now(QDate(2026, 3, 6), QTime(12, 0));
+        const CustomerStatistics inFile = readCustomerStatistics(file_->connection, now);
+        const CustomerStatistics onServer = readTeamStatistics(*member_, now);
+        QCOMPARE(onServer.total, inFile.total);
+        QCOMPARE(onServer.byStatus, inFile.byStatus);
+        QCOMPARE(onServer.byChannel, inFile.byChannel);
+        QCOMPARE(onServer.byLevel, inFile.byLevel);
+        QCOMPARE(onServer.byIndustry, inFile.byIndustry);
+        QCOMPARE(onServer.editedLast7Days, inFile.editedLast7Days);
+        QCOMPARE(onServer.editedLast30Days, inFile.editedLast30Days);
+        QVERIFY(inFile.editedLast7Days > 0);
     }
     void init() { TEAM_SERVER_REQUIRED(server_); }
 
