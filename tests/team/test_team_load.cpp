@@ -158,7 +158,7 @@ public:
         together_.listening.arrive_and_wait();
         if (failure.isEmpty()) {
             writerPid = writer->backendPid();
-            Query list(QStringLiteral("Query1"), std::make_unique<TeamListingEngine>(*writer));
+            Query list(QStringLiteral("FDQuery1"), std::make_unique<TeamListingEngine>(*writer));
             guarded([&] {
                 list.setSQL(customerlist::kAllRecords);
                 list.open();
@@ -180,6 +180,9 @@ public:
     // Senders' server processes: when each of their notices was received.
     std::map<int, std::vector<Clock::time_point>> heard;
     QList<qint64> listedAtEnd;
+    // How the list followed: read again whole, or its own change put in place.
+    int listReadings = 0;
+    int listInPlace = 0;
 
 private:
     template <typename Step>
@@ -205,6 +208,7 @@ private:
             if (readListAt && at >= *readListAt) {
                 readListAt.reset();
                 list.refresh();
+                ++listReadings;
             } else if (at >= next) {
                 changeOne(customers, list);
                 // Behind the pace on a busy machine: no burst to catch up.
@@ -277,7 +281,7 @@ private:
             own_[added.key] = added.rowVersion;
             writes.last[added.key] = {added.rowVersion, added.fields};
             note.key = added.key;
-            list.applyChange(note);
+            follow(list, note);
             return;
         }
 
@@ -306,7 +310,7 @@ private:
                     writes.binned[key] = version;
                     known.erase(record);
                 }
-                list.applyChange(note);
+                follow(list, note);
                 return;
             case TeamChange::Outcome::Changed:
                 // As the window reloads the record: the next try starts from it.
@@ -319,6 +323,11 @@ private:
                 break;
         }
         list.refresh();
+        ++listReadings;
+    }
+
+    void follow(Query& list, const Query::ChangeNote& note) {
+        ++(list.applyChange(note) ? listInPlace : listReadings);
     }
 
     const int number_;
@@ -386,12 +395,15 @@ private slots:
 
         // The figures.
         std::array<Tally, kKinds> hotTotal, ownTotal;
-        int accepted = 0;
+        int attempted = 0, accepted = 0, listReadings = 0, listInPlace = 0;
         for (const auto& c : colleagues) {
+            listReadings += c->listReadings;
+            listInPlace += c->listInPlace;
             for (int k = 0; k < kKinds; ++k) {
                 for (auto [total, tally] : {std::pair{&hotTotal[k], &c->hotTally[k]},
                                             std::pair{&ownTotal[k], &c->ownTally[k]}}) {
                     total->attempted += tally->attempted;
+                    attempted += tally->attempted;
                     total->accepted += tally->accepted;
                     total->changed += tally->changed;
                     total->gone += tally->gone;
@@ -399,8 +411,10 @@ private slots:
                 }
             }
         }
-        qInfo("%d colleagues for %d s: %.1f changes accepted a second", kColleagues, seconds,
-              double(accepted) / seconds);
+        qInfo("%d colleagues for %d s: %.1f changes attempted and %.1f accepted a second",
+              kColleagues, seconds, double(attempted) / seconds, double(accepted) / seconds);
+        qInfo("the lists were read again %d times and followed their own change in place %d times",
+              listReadings, listInPlace);
         for (int k = 0; k < kKinds; ++k) {
             for (auto [where, t] :
                  {std::pair{"hot records", &hotTotal[k]}, std::pair{"own records", &ownTotal[k]}}) {
@@ -422,6 +436,9 @@ private slots:
         // between the two.
         std::vector<double> delays, sinceStart;
         int unheard = 0;
+        size_t notices = 0;
+        for (const auto& c : colleagues)
+            for (const auto& [pid, times] : c->heard) notices += times.size();
         for (const auto& a : colleagues) {
             for (const auto& b : colleagues) {
                 if (a == b) continue;
@@ -448,6 +465,8 @@ private slots:
                   figures->size(), percentile(*figures, 0.5), percentile(*figures, 0.99),
                   figures->empty() ? 0.0 : figures->back());
         }
+        qInfo("notices received from colleagues: %zu, for %zu deliveries of accepted changes",
+              notices, delays.size());
         QCOMPARE(unheard, 0);
 
         // The colleagues' records are theirs alone: nothing may refuse them.
