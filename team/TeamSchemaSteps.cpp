@@ -184,6 +184,33 @@ QList<SchemaStep> makeSteps() {
     };
     steps << changeCounter;
 
+    // Only a statement that changed rows is announced: an edit refused for
+    // its old row version changes none, and made every window read its list
+    // again for nothing. The statement triggers see the rows they changed.
+    SchemaStep changedRowsOnly;
+    changedRowsOnly.version = int(steps.size()) + 1;
+    changedRowsOnly.statements = {
+        QStringLiteral(
+            "CREATE FUNCTION corvane.MyTable_notify_changed() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$BEGIN IF EXISTS (SELECT 1 FROM changed) THEN PERFORM "
+            "set_config('corvane.last_change', nextval('corvane.MyTable_changes')::text, false); "
+            "PERFORM pg_notify('corvane_customers', TG_OP); END IF; RETURN NULL; END$$"),
+        QStringLiteral("DROP TRIGGER MyTable_changed ON corvane.MyTable"),
+        QStringLiteral("CREATE TRIGGER MyTable_inserted AFTER INSERT ON corvane.MyTable "
+                       "REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION "
+                       "corvane.MyTable_notify_changed()"),
+        QStringLiteral("CREATE TRIGGER MyTable_updated AFTER UPDATE ON corvane.MyTable "
+                       "REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION "
+                       "corvane.MyTable_notify_changed()"),
+        QStringLiteral("CREATE TRIGGER MyTable_deleted AFTER DELETE ON corvane.MyTable "
+                       "REFERENCING OLD TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION "
+                       "corvane.MyTable_notify_changed()"),
+        QStringLiteral("CREATE TRIGGER MyTable_emptied AFTER TRUNCATE ON corvane.MyTable FOR EACH "
+                       "STATEMENT EXECUTE FUNCTION corvane.MyTable_notify()"),
+        QStringLiteral("REVOKE ALL ON FUNCTION corvane.MyTable_notify_changed() FROM PUBLIC"),
+    };
+    steps << changedRowsOnly;
+
     return steps;
 }
 

@@ -380,7 +380,8 @@ private slots:
         QCOMPARE(listing.rowsOf({}).size(), size_t(0));
     }
 
-    // Another window hears of an edit and of a deletion.
+    // Another window hears of an edit and of a deletion, and of nothing when
+    // a stale edit changed nothing.
     void changesReachTheOtherWindows() {
         const auto listener = member();
         listener->listen(QStringLiteral("corvane_customers"));
@@ -393,17 +394,21 @@ private slots:
             customers.add(shop(QStringLiteral("天河五金"), QStringLiteral("未成交")));
         const TeamChange edited = customers.edit(added.key, added.rowVersion, added.fields);
         QCOMPARE(edited.outcome, TeamChange::Outcome::Done);
+        QCOMPARE(customers.edit(added.key, added.rowVersion, added.fields).outcome,
+                 TeamChange::Outcome::Changed);
         QCOMPARE(customers.moveToBin(added.key, edited.current.rowVersion, kNow).outcome,
                  TeamChange::Outcome::Done);
+        // The last notice: everything before it has arrived.
+        customers.add(shop(QStringLiteral("天河五金"), QStringLiteral("未成交")));
 
         QStringList heard;
-        while (heard.size() < 3) {
+        while (heard.size() < 4) {
             QVERIFY(activated.wait(30000));
             for (const TeamNotification& notice : listener->takeNotifications())
                 heard << notice.payload;
         }
         QCOMPARE(heard, (QStringList{QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
-                                     QStringLiteral("DELETE")}));
+                                     QStringLiteral("DELETE"), QStringLiteral("INSERT")}));
     }
 };
 
