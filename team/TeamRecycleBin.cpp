@@ -82,15 +82,15 @@ recyclebin::RestoreResult TeamRecycleBin::restore(const QList<qint64>& binKeys) 
                                                             "corvane.MyTable WHERE 序号 = $1)"),
                                              {ownKey}) == QStringLiteral("f");
         const qsizetype n = fields.size();
-        QString insert = QStringLiteral(
-                             "INSERT INTO corvane.MyTable(%1%2, %3) VALUES (%4%5, $%6::tsvector, "
-                             "$%7::bytea, $%8::bytea) RETURNING 序号")
-                             .arg(free ? QStringLiteral("序号, ") : QString(), fieldList,
-                                  searchList, free ? QStringLiteral("$%1, ").arg(n + 4) : QString(),
-                                  markers(1, n))
-                             .arg(n + 1)
-                             .arg(n + 2)
-                             .arg(n + 3);
+        QString insert =
+            QStringLiteral(
+                "INSERT INTO corvane.MyTable(%1%2, %3) VALUES (%4%5, $%6::tsvector, "
+                "$%7::bytea, $%8::bytea) RETURNING 序号")
+                .arg(free ? QStringLiteral("序号, ") : QString(), fieldList, searchList,
+                     free ? QStringLiteral("$%1, ").arg(n + 4) : QString(), markers(1, n))
+                .arg(n + 1)
+                .arg(n + 2)
+                .arg(n + 3);
         if (free) values << ownKey;
         const qint64 newKey = connection_.exec(insert, values).text(0, 0).toLongLong();
         if (!free) ++result.renumbered;

@@ -7,8 +7,7 @@ namespace corvane::team {
 
 QStringList teamDatabaseReport(TeamConnection& connection) {
     QStringList lines;
-    lines << QStringLiteral("==> 团队服务器:")
-          << QStringLiteral("服务器=%1").arg(connection.host())
+    lines << QStringLiteral("==> 团队服务器:") << QStringLiteral("服务器=%1").arg(connection.host())
           << QStringLiteral("数据库=%1").arg(connection.database())
           << QStringLiteral("用户=%1").arg(connection.user())
           << QStringLiteral("PostgreSQL 版本=%1")
@@ -28,10 +27,10 @@ QStringList teamDatabaseReport(TeamConnection& connection) {
         {QString::fromUtf16(kSchemaName)});
     for (int row = 0; row < tables.rowCount(); ++row) {
         const QString table = tables.text(row, 0);
-        const QString count = connection.scalar(
-            QStringLiteral("SELECT count(*) FROM %1.%2")
-                .arg(connection.quoteIdentifier(QString::fromUtf16(kSchemaName)),
-                     connection.quoteIdentifier(table)));
+        const QString count =
+            connection.scalar(QStringLiteral("SELECT count(*) FROM %1.%2")
+                                  .arg(connection.quoteIdentifier(QString::fromUtf16(kSchemaName)),
+                                       connection.quoteIdentifier(table)));
         lines << QStringLiteral("%1=%2").arg(table, count);
     }
     return lines;

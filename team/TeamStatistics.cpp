@@ -37,7 +37,8 @@ public:
             markers << QStringLiteral("$%1").arg(values.size());
         }
         return rowsOf(connection_.exec(
-            QStringLiteral("SELECT 类型, count(*) FROM corvane.MyTable WHERE 类型 IN (%1) GROUP BY 1")
+            QStringLiteral(
+                "SELECT 类型, count(*) FROM corvane.MyTable WHERE 类型 IN (%1) GROUP BY 1")
                 .arg(markers.join(QStringLiteral(", "))),
             values));
     }

@@ -71,8 +71,9 @@ void TeamUploadCommand::upload() {
     if (counts->orphanedFollowUps > 0)
         said += QStringLiteral("\n另有 %1 条跟进记录所属的客户已不存在，没有上传。")
                     .arg(counts->orphanedFollowUps);
-    said += QStringLiteral("\n本机的数据库文件没有改动。\n\n要改用团队服务器，请在 %1 中加入下面几行，"
-                           "然后重新启动本程序：\n[Team]\nServer=%2\nUser=%3")
+    said += QStringLiteral(
+                "\n本机的数据库文件没有改动。\n\n要改用团队服务器，请在 %1 中加入下面几行，"
+                "然后重新启动本程序：\n[Team]\nServer=%2\nUser=%3")
                 .arg(Settings::iniPath(), settings.server(), settings.user());
     showMessage(said);
 }

@@ -19,7 +19,8 @@ QList<ValueCount> largestWithRest(const QList<ValueCount>& stored) {
         byLabel[c.label.isEmpty() ? statistics::kEmptyLabel : c.label] += c.count;
     QList<ValueCount> counts;
     counts.reserve(byLabel.size());
-    for (auto it = byLabel.cbegin(); it != byLabel.cend(); ++it) counts.append({it.key(), it.value()});
+    for (auto it = byLabel.cbegin(); it != byLabel.cend(); ++it)
+        counts.append({it.key(), it.value()});
     qint64 rest = 0;
     counts.removeIf([&rest](const ValueCount& c) {
         if (c.label != statistics::kOtherLabel) return false;
@@ -71,7 +72,8 @@ public:
     }
     QList<ValueCount> countsOf(const QString& column) override {
         Statement statement(
-            connection_, QStringLiteral("SELECT %1, count(*) FROM MyTable GROUP BY %1").arg(column));
+            connection_,
+            QStringLiteral("SELECT %1, count(*) FROM MyTable GROUP BY %1").arg(column));
         QList<ValueCount> counts;
         while (statement.step()) counts.append({statement.text(0), statement.int64(1)});
         return counts;

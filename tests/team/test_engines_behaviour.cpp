@@ -70,16 +70,16 @@ struct FileEngine : Engine {
     }
     CustomerRecords& records() override { return fileRecords; }
     RecycleBinStore& bin() override { return fileBin; }
-    QString joined(const QString& sql) {
-        return connection.execSQLScalar(sql).value_or(QString());
-    }
+    QString joined(const QString& sql) { return connection.execSQLScalar(sql).value_or(QString()); }
     QString customers() override {
-        return joined(QStringLiteral("SELECT group_concat(k, '|') FROM (SELECT 序号 || ':' || "
-                                     "客户名称 AS k FROM MyTable ORDER BY 序号)"));
+        return joined(
+            QStringLiteral("SELECT group_concat(k, '|') FROM (SELECT 序号 || ':' || "
+                           "客户名称 AS k FROM MyTable ORDER BY 序号)"));
     }
     QString followUps() override {
-        return joined(QStringLiteral("SELECT group_concat(k, '|') FROM (SELECT 客户序号 || ':' || "
-                                     "内容 AS k FROM MyTable_FollowUp ORDER BY 序号)"));
+        return joined(
+            QStringLiteral("SELECT group_concat(k, '|') FROM (SELECT 客户序号 || ':' || "
+                           "内容 AS k FROM MyTable_FollowUp ORDER BY 序号)"));
     }
     void addFollowUp(qint64 customer, const QString& text) override {
         connection.execSQL(QStringLiteral("INSERT INTO MyTable_FollowUp(客户序号, 跟进时间, 方式, "
@@ -189,8 +189,9 @@ private slots:
         const recyclebin::RestoreResult back = bin.restore(binned);
         QCOMPARE(back.restored, 2);
         QCOMPARE(back.renumbered, 1);
-        QCOMPARE(e->customers(), QStringLiteral("1:盛世小卖部|2:重庆火锅城（解放碑店）|3:新来的客户|"
-                                               "4:长沙五金店"));
+        QCOMPARE(e->customers(),
+                 QStringLiteral("1:盛世小卖部|2:重庆火锅城（解放碑店）|3:新来的客户|"
+                                "4:长沙五金店"));
         QCOMPARE(e->followUps(), QStringLiteral("2:约了下周|4:要报价单"));
         QVERIFY(bin.keysNewestFirst().isEmpty());
 

@@ -47,15 +47,16 @@ private slots:
         configureConnection(file, dir.databaseFile(), QStringLiteral("店里的钥匙"));
         createDatabase(file, hashAdminPassword(QStringLiteral("123456")), QDate::currentDate());
         schema::bringUpToDate(file);
-        for (const QString& name :
-             {QStringLiteral("盛世小卖部"), QStringLiteral("重庆火锅城"), QStringLiteral("A1 五金")})
+        for (const QString& name : {QStringLiteral("盛世小卖部"), QStringLiteral("重庆火锅城"),
+                                    QStringLiteral("A1 五金")})
             file.execSQL(customerchanges::kInsert,
                          {name, QStringLiteral("王老板"), QStringLiteral("0755-8888 1234"),
                           QString(), QString(), QStringLiteral("跟进中"), QString(), QString(),
                           QStringLiteral("2026-12-01 09:30:00"), QString(),
                           QStringLiteral("周三再打\r\n要报价单")});
-        file.execSQL(QStringLiteral("INSERT INTO MyTable_FollowUp(客户序号, 跟进时间, 方式, 内容) "
-                                    "VALUES (2, '2026-12-02 10:00', '电话', '约了下周')"));
+        file.execSQL(
+            QStringLiteral("INSERT INTO MyTable_FollowUp(客户序号, 跟进时间, 方式, 内容) "
+                           "VALUES (2, '2026-12-02 10:00', '电话', '约了下周')"));
 
         const TeamTestDatabase db = server_->createDatabase();
         const QString address = server_->settings(db.name, db.administrator).server();
@@ -88,14 +89,16 @@ private slots:
         ModalScript::queuePrompt(db.administrator);
         ModalScript::queuePrompt(QString::fromUtf8(db.administratorPassword));
         command.action()->trigger();
-        QVERIFY(ModalScript::boxes().last().text.contains(QStringLiteral("只能上传到空的团队数据库")));
+        QVERIFY(
+            ModalScript::boxes().last().text.contains(QStringLiteral("只能上传到空的团队数据库")));
         QCOMPARE(onServer(db, QStringLiteral("SELECT count(*) FROM corvane.MyTable")),
                  QStringLiteral("3"));
 
         // A server on the network without a verified certificate: refused
         // before any password is asked.
         const int prompts = int(ModalScript::prompts().size());
-        ModalScript::queuePrompt(QStringLiteral("postgresql://db.example.com/corvane?sslmode=disable"));
+        ModalScript::queuePrompt(
+            QStringLiteral("postgresql://db.example.com/corvane?sslmode=disable"));
         ModalScript::queuePrompt(db.administrator);
         command.action()->trigger();
         QCOMPARE(int(ModalScript::prompts().size()), prompts + 2);
