@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <optional>
 
 #include "AdminPassword.h"
 #include "Database.h"
@@ -17,6 +18,24 @@
 #include "TeamSettings.h"
 
 namespace corvane {
+
+namespace {
+
+// The new password, asked once the present one was accepted; nothing when
+// the user cancelled or gave none (an empty password would let anyone in).
+std::optional<QString> askNewPassword() {
+    QString entry;
+    if (!PromptForText(QStringLiteral("更改密码"), QStringLiteral("输入新管理密码"), entry,
+                       QLatin1Char('n')))
+        return std::nullopt;
+    if (entry.isEmpty()) {
+        showMessage(QStringLiteral("新管理密码不能为空，密码没有修改。"));
+        return std::nullopt;
+    }
+    return entry;
+}
+
+}  // namespace
 
 AdminCommands::AdminCommands(Session& session, QWidget* window)
     : QObject(window), session_(session), window_(window) {
@@ -52,16 +71,9 @@ void AdminCommands::changeAdminPassword() {
     }
     delay.accepted();
 
-    entry.clear();
-    if (!PromptForText(QStringLiteral("更改密码"), QStringLiteral("输入新管理密码"), entry,
-                       QLatin1Char('n')))
-        return;
-    // An empty password would let anyone in.
-    if (entry.isEmpty()) {
-        showMessage(QStringLiteral("新管理密码不能为空，密码没有修改。"));
-        return;
-    }
-    writeAdminPassword(admin, hashAdminPassword(entry));
+    const std::optional<QString> chosen = askNewPassword();
+    if (!chosen) return;
+    writeAdminPassword(admin, hashAdminPassword(*chosen));
     // The initial password opens nothing any more: it leaves Corvane.ini.
     Settings::forgetInitialAdminPassword();
     showMessage(QStringLiteral("密码修改成功,请重启登录"));
@@ -87,16 +99,10 @@ void AdminCommands::changeTeamPassword() {
         return;
     }
     delay.accepted();
-    entry.clear();
-    if (!PromptForText(QStringLiteral("更改密码"), QStringLiteral("输入新管理密码"), entry,
-                       QLatin1Char('n')))
-        return;
-    if (entry.isEmpty()) {
-        showMessage(QStringLiteral("新管理密码不能为空，密码没有修改。"));
-        return;
-    }
+    const std::optional<QString> chosen = askNewPassword();
+    if (!chosen) return;
     // Only its SCRAM verifier reaches the server.
-    team::TeamColleagues(*session_.teamConnection()).changeOwnPassword(entry.toUtf8());
+    team::TeamColleagues(*session_.teamConnection()).changeOwnPassword(chosen->toUtf8());
     showMessage(QStringLiteral("密码修改成功,请重启登录"));
     window_->close();
     QCoreApplication::quit();
