@@ -2,13 +2,18 @@
 // that lets the new colleague in, a reset password replaces the old one, a
 // removed colleague can no longer log in while their customers stay, and a
 // member who opens the dialog is refused by the server.
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "AdminCommands.h"
 #include "ColleaguesDialog.h"
 #include "ModalScript.h"
+#include "Session.h"
+#include "Settings.h"
 #include "TeamColleagues.h"
 #include "TeamConnection.h"
 #include "TeamError.h"
@@ -128,6 +133,40 @@ private slots:
         click(dialog, "RemoveColleague");
         QCOMPARE(ModalScript::boxes().last().text, QStringLiteral("不能删除自己正在登录的账号。"));
         QVERIFY(logsIn(db_.administrator, QString::fromUtf8(db_.administratorPassword)));
+    }
+
+    // 修改密码 in team mode: the colleague's own server password, checked by
+    // the server; the new one lets them in, the old one no longer does.
+    void aColleagueChangesTheirOwnPassword() {
+        QTemporaryDir folder;
+        setExecutableDirForTesting(folder.path());
+        QFile ini(folder.filePath(QStringLiteral("Corvane.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Team]\nServer=%1\nUser=%2\n")
+                      .arg(server_->settings(db_.name, db_.member).server(), db_.member)
+                      .toUtf8());
+        ini.close();
+        Session session;
+        session.useTeam(std::make_unique<TeamConnection>(server_->settings(db_.name, db_.member),
+                                                         db_.memberPassword),
+                        QString());
+        QWidget window;
+        AdminCommands admin(session, &window);
+
+        const QString old = QString::fromUtf8(db_.memberPassword);
+        ModalScript::queuePrompt(old);
+        ModalScript::queuePrompt(QStringLiteral("新的 密码2026"));
+        admin.changeAdminPassword();
+        QCOMPARE(ModalScript::boxes().last().text, QStringLiteral("密码修改成功,请重启登录"));
+        QVERIFY(logsIn(db_.member, QStringLiteral("新的 密码2026")));
+        QVERIFY(!logsIn(db_.member, old));
+
+        // The old one is refused by the server, and nothing changes.
+        ModalScript::queuePrompt(old);
+        admin.changeAdminPassword();
+        QCOMPARE(ModalScript::boxes().last().text,
+                 QStringLiteral("管理密码验证失败,您无权修改密码."));
+        QVERIFY(logsIn(db_.member, QStringLiteral("新的 密码2026")));
     }
 
     // The menu item is there for everyone in team mode; the server decides.
