@@ -127,4 +127,27 @@ MAIN=$ADMIN
 bring_up "$ADMIN"
 quit_and_wait
 expect_record "Agreed|4" "the record changed at the end"
+
+step "a wrong server password: the message, no main window, the program ends"
+start_app
+prompt=$(window 权限验证)
+focus "$prompt"
+type_text "wrong$ADMIN_PASSWORD"
+keys Return
+window Corvane >/dev/null
+no_window "Corvane1.0 — 团队：corvane_admin@$SERVER/corvane" || fail "the main window appeared"
+accept_window Corvane
+wait_exit
+
+step "the server stopped: the message, the program ends"
+"$SCRIPTS/team-server.sh" --stop "$SERVER" >/dev/null
+start_app
+prompt=$(window 权限验证)
+focus "$prompt"
+type_text "$ADMIN_PASSWORD"
+keys Return
+window Corvane >/dev/null
+no_window "Corvane1.0 — 团队：corvane_admin@$SERVER/corvane" || fail "the main window appeared"
+accept_window Corvane
+wait_exit
 echo PASS
