@@ -410,13 +410,14 @@ private slots:
                             << "菜单" << QStringList{"N13", "N12"}
                             << QStringList{"修改密码", "退出"};
         QTest::newRow("N9") << "N9"
-                            << "工具"
-                            << QStringList{"N7",           "N6",           "N5",
-                                           "FollowUps",    "DueToday",     "recycleBinAction",
-                                           "backupAction", "restoreAction"}
+                            << "工具" << QStringList{"N7",           "N6",
+                                                     "N5",           "FollowUps",
+                                                     "DueToday",     "recycleBinAction",
+                                                     "backupAction", "restoreAction",
+                                                     "UploadToTeam"}
                             << QStringList{"特殊功能",    "优化数据库碎片", "查看数据库信息",
                                            "跟进记录…",   "今日待跟进",     "回收站…",
-                                           "备份数据库…", "从备份恢复…"};
+                                           "备份数据库…", "从备份恢复…",    "上传到团队服务器…"};
         QTest::newRow("N7") << "N7"
                             << "特殊功能" << QStringList{"N14"}
                             << QStringList{"删除数据库所有信息"};
@@ -624,7 +625,7 @@ private slots:
         for (QMenu* menu : form->findChildren<QMenu*>()) {
             if (!menu->objectName().isEmpty()) actions += menu->actions();
         }
-        QCOMPARE(actions.size(), 5 + 2 + 8 + 1 + 1 + 1 + 2 + 7);
+        QCOMPARE(actions.size(), 5 + 2 + 9 + 1 + 1 + 1 + 2 + 7);
         for (QAction* action : actions) {
             QVERIFY(!action->objectName().isEmpty());
             QVERIFY2(!action->text().isEmpty(), qPrintable(action->objectName()));
