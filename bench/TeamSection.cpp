@@ -23,6 +23,7 @@
 #include "Query.h"
 #include "Schema.h"
 #include "TeamConnection.h"
+#include "TeamCustomer.h"
 #include "TeamCustomerRecords.h"
 #include "TeamCustomerView.h"
 #include "TeamListingEngine.h"
@@ -38,6 +39,13 @@ const QString kSummary = QStringLiteral("Team server: the window's waits (median
 const QString kRawSql =
     QStringLiteral("COPY (SELECT * FROM corvane.MyTable ORDER BY 序号 DESC) TO STDOUT");
 
+// The same COPY of only the columns the list shows: the server's table also
+// holds the search terms and the two sort keys, which R reads too.
+QString shownColumnsSql() {
+    return QStringLiteral("COPY (SELECT %1 FROM corvane.MyTable ORDER BY 序号 DESC) TO STDOUT")
+        .arg(team::customerSelectList());
+}
+
 // One line of the table: the figure and its goal.
 struct Line {
     QString what;
@@ -45,15 +53,17 @@ struct Line {
     double goalR;
 };
 
-QString row(const Line& l, double r) {
+QString row(const Line& l, double r, double shown) {
     const double ratio = l.seconds / r;
+    const double shownRatio = l.seconds / shown;
     const QString goal = QStringLiteral("≤ %1 R (%2)").arg(l.goalR).arg(formatSeconds(l.goalR * r));
     const double by = l.seconds / (l.goalR * r);
     const QString verdict =
         by <= 1 ? QStringLiteral("met") : QStringLiteral("missed ×%1").arg(by, 0, 'f', 2);
-    return QStringLiteral("| %1 | %2 | %3 R | %4 | %5 |\n")
-        .arg(l.what, formatSeconds(l.seconds),
-             QString::number(ratio, 'f', ratio < 0.01 ? 4 : (ratio < 1 ? 3 : 2)), goal, verdict);
+    const auto digits = [](double x) { return x < 0.01 ? 4 : (x < 1 ? 3 : 2); };
+    return QStringLiteral("| %1 | %2 | %3 R | %4 R′ | %5 | %6 |\n")
+        .arg(l.what, formatSeconds(l.seconds), QString::number(ratio, 'f', digits(ratio)),
+             QString::number(shownRatio, 'f', digits(shownRatio)), goal, verdict);
 }
 
 // The file the records come from, made as the other sections make theirs,
@@ -76,7 +86,7 @@ void fillServer(const BenchContext& context, const PrivateTeamServer& server) {
 }
 
 struct Samples {
-    std::vector<double> raw, login, refresh, status, search, filterChinese, filterPinyin,
+    std::vector<double> raw, rawShown, login, refresh, status, search, filterChinese, filterPinyin,
         filterInitials, sort, add, edit, del;
 };
 
@@ -128,6 +138,7 @@ void measure(BenchContext& context, const PrivateTeamServer& server) {
 
     for (int run = 0; run < context.runs; ++run) {
         s.raw.push_back(server.psqlSeconds(kRawSql));
+        s.rawShown.push_back(server.psqlSeconds(shownColumnsSql()));
 
         // Log-in: from 确定 until the count and the first rows are painted,
         // on a new connection to the server.
@@ -204,6 +215,7 @@ void measure(BenchContext& context, const PrivateTeamServer& server) {
     list.close();
 
     const double r = median(s.raw);
+    const double rShown = median(s.rawShown);
     const QList<Line> lines = {
         {QStringLiteral("log-in: connect, schema check, all records until painted"),
          median(s.login), 0.3},
@@ -222,17 +234,19 @@ void measure(BenchContext& context, const PrivateTeamServer& server) {
          0.05},
     };
 
-    QString table = QStringLiteral("\n### Team server, N = %1 (R = %2; filled in %3)\n\n")
+    QString table = QStringLiteral("\n### Team server, N = %1 (R = %2, R′ = %3; filled in %4)\n\n")
                         .arg(context.records)
-                        .arg(formatSeconds(r), formatSeconds(fill));
+                        .arg(formatSeconds(r), formatSeconds(rShown), formatSeconds(fill));
     table += QStringLiteral(
-        "| operation | median | ratio | goal | |\n"
-        "|---|---|---|---|---|\n");
-    for (const Line& l : lines) table += row(l, r);
+        "| operation | median | ratio | ratio to R′ | goal | |\n"
+        "|---|---|---|---|---|---|\n");
+    for (const Line& l : lines) table += row(l, r, rShown);
     table += QStringLiteral(
-                 "\nR: psql `%1`, output discarded. Records listed: all %2, 跟进中 %3, search %4, "
-                 "天成 %5, tiancheng %6, gzt %7.\n")
-                 .arg(kRawSql)
+                 "\nR: psql `%1`, output discarded (process start included). R′: the same of "
+                 "only the columns the list shows (`%2`), without the search terms and sort "
+                 "keys the table also holds. Records listed: all %3, 跟进中 %4, search %5, "
+                 "天成 %6, tiancheng %7, gzt %8.\n")
+                 .arg(kRawSql, team::customerSelectList())
                  .arg(listed.all)
                  .arg(listed.status)
                  .arg(listed.search)
@@ -244,6 +258,8 @@ void measure(BenchContext& context, const PrivateTeamServer& server) {
 
     context.results.add(kSummary, QStringLiteral("R: psql COPY, all columns, newest first"),
                         context.records, formatSeconds(r));
+    context.results.add(kSummary, QStringLiteral("R′: the same, only the columns the list shows"),
+                        context.records, formatSeconds(rShown));
     for (const Line& l : lines)
         context.results.add(kSummary, l.what, context.records, formatAgainst(l.seconds, r));
 }
