@@ -66,28 +66,39 @@ QString row(const Line& l, double r, double shown) {
              QString::number(shownRatio, 'f', digits(shownRatio)), goal, verdict);
 }
 
+// How long filling the server took, step by step (not a goal).
+struct Fill {
+    double file = 0, upload = 0, vacuum = 0;
+    double total() const { return file + upload + vacuum; }
+};
+
 // The file the records come from, made as the other sections make theirs,
 // then the server's tables made by the administrator's first log-in and
 // filled by 上传到团队服务器, and the planner's statistics brought up to date.
-void fillServer(const BenchContext& context, const PrivateTeamServer& server) {
+Fill fillServer(const BenchContext& context, const PrivateTeamServer& server) {
+    Fill fill;
     QTemporaryDir dir;
     Connection file;
     file.setConnectionString(schema::connectionString(
         QDir(dir.path()).filePath(QString::fromUtf16(schema::kDatabaseFileName))));
     file.addParam(context.connection.params().last());
-    createCustomers(file, context.records);
+    fill.file = secondsOf([&] { createCustomers(file, context.records); });
     team::TeamConnection admin(server.settings(server.administrator()),
                                server.administratorPassword());
-    team::TeamSchema(admin).prepare();
-    const std::optional<team::UploadCounts> counts = team::uploadToTeam(file, admin);
+    std::optional<team::UploadCounts> counts;
+    fill.upload = secondsOf([&] {
+        team::TeamSchema(admin).prepare();
+        counts = team::uploadToTeam(file, admin);
+    });
     if (!counts || counts->customers != context.records)
         throw Error(QStringLiteral("the upload did not bring every record"));
-    admin.exec(QStringLiteral("VACUUM ANALYZE corvane.MyTable"));
+    fill.vacuum = secondsOf([&] { admin.exec(QStringLiteral("VACUUM ANALYZE corvane.MyTable")); });
+    return fill;
 }
 
 struct Samples {
     std::vector<double> raw, rawShown, login, refresh, status, search, filterChinese, filterPinyin,
-        filterInitials, sort, add, edit, del;
+        filterInitials, sort, add, edit, del, countAll, countStatus;
 };
 
 struct Listed {
@@ -95,8 +106,8 @@ struct Listed {
 };
 
 void measure(BenchContext& context, const PrivateTeamServer& server) {
-    const double fill = secondsOf([&] { fillServer(context, server); });
-    std::fprintf(stderr, "  team server filled in %.1f s\n", fill);
+    const Fill fill = fillServer(context, server);
+    std::fprintf(stderr, "  team server filled in %.1f s\n", fill.total());
 
     const QString searchText = customerRecord(context.records / 2).at(0);
     const QStringList searchValues = customerlist::searchValues(searchText);
@@ -152,6 +163,14 @@ void measure(BenchContext& context, const PrivateTeamServer& server) {
             paint(grid);
         }));
         previous.reset();
+
+        // The server's own part of a listing: counting its records.
+        s.countAll.push_back(secondsOf(
+            [&] { member->scalar(QStringLiteral("SELECT count(*) FROM corvane.MyTable")); }));
+        s.countStatus.push_back(secondsOf([&] {
+            member->scalar(QStringLiteral("SELECT count(*) FROM corvane.MyTable WHERE 类型 = $1"),
+                           {QStringLiteral("跟进中")});
+        }));
 
         s.status.push_back(listing(customerlist::kStatusFollowingUp, {}, listed.status));
         s.search.push_back(listing(customerlist::kSearch, searchValues, listed.search));
@@ -236,23 +255,28 @@ void measure(BenchContext& context, const PrivateTeamServer& server) {
 
     QString table = QStringLiteral("\n### Team server, N = %1 (R = %2, R′ = %3; filled in %4)\n\n")
                         .arg(context.records)
-                        .arg(formatSeconds(r), formatSeconds(rShown), formatSeconds(fill));
+                        .arg(formatSeconds(r), formatSeconds(rShown), formatSeconds(fill.total()));
     table += QStringLiteral(
         "| operation | median | ratio | ratio to R′ | goal | |\n"
         "|---|---|---|---|---|---|\n");
     for (const Line& l : lines) table += row(l, r, rShown);
-    table += QStringLiteral(
-                 "\nR: psql `%1`, output discarded (process start included). R′: the same of "
-                 "only the columns the list shows (`%2`), without the search terms and sort "
-                 "keys the table also holds. Records listed: all %3, 跟进中 %4, search %5, "
-                 "天成 %6, tiancheng %7, gzt %8.\n")
-                 .arg(kRawSql, team::customerSelectList())
-                 .arg(listed.all)
-                 .arg(listed.status)
-                 .arg(listed.search)
-                 .arg(listed.filterChinese)
-                 .arg(listed.filterPinyin)
-                 .arg(listed.filterInitials);
+    table +=
+        QStringLiteral(
+            "\nR: psql `%1`, output discarded (process start included). R′: the same of "
+            "only the columns the list shows (`%2`), without the search terms and sort "
+            "keys the table also holds. Records listed: all %3, 跟进中 %4, search %5, "
+            "天成 %6, tiancheng %7, gzt %8. The server counts all records in %9 and those "
+            "of 跟进中 in %10. Filled: the file %11, 上传到团队服务器 (with the tables "
+            "made) %12, VACUUM ANALYZE %13.\n")
+            .arg(kRawSql, team::customerSelectList())
+            .arg(listed.all)
+            .arg(listed.status)
+            .arg(listed.search)
+            .arg(listed.filterChinese)
+            .arg(listed.filterPinyin)
+            .arg(listed.filterInitials)
+            .arg(formatSeconds(median(s.countAll)), formatSeconds(median(s.countStatus)),
+                 formatSeconds(fill.file), formatSeconds(fill.upload), formatSeconds(fill.vacuum));
     std::printf("%s", qPrintable(table));
     std::fflush(stdout);
 
