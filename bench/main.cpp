@@ -13,6 +13,9 @@
 // folder (about 300 MB at a million records) and removed at the end.
 // The export section writes the newest 65,535 records to .xls and all of them
 // to .xlsx, as 导出Excel does, with the peak memory of each export.
+// The team server section starts a private PostgreSQL 15 server with
+// scripts/team-server.sh, uploads the same records to it and times the list
+// over it (skipped when PostgreSQL 15 is not installed).
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -33,6 +36,7 @@ void runSearchSection(BenchContext& context);      // SearchSection.cpp
 void runSafetySection(BenchContext& context);      // SafetySection.cpp
 void runImportSection(BenchContext& context);      // ImportSection.cpp
 void runFollowUpSection(BenchContext& context);    // FollowUpSection.cpp
+void runTeamSection(BenchContext& context);        // TeamSection.cpp
 }  // namespace corvane::bench
 
 namespace {
@@ -47,6 +51,7 @@ const Section kSections[] = {
     {"import", runImportSection},
     {"follow-ups", runFollowUpSection},
     {"safety net", runSafetySection},
+    {"team server", runTeamSection},
     {"maintenance", runMaintenanceSection},
 };
 
