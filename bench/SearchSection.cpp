@@ -49,7 +49,7 @@ QString mib(qint64 bytes) { return QStringLiteral("%1 MiB").arg(bytes / 1048576.
 
 // What the window does when the filter or the sort changes: the open list
 // takes the view, the status bar its count, the grid its top rows.
-double showView(Query& query, Connection& c, const CustomerViewSpec& viewSettings, int& shown) {
+double showView(Query& query, Connection& c, const CustomerViewSettings& viewSettings, int& shown) {
     const double seconds = secondsOf([&] {
         query.setKeyView(customerView(c, viewSettings));
         shown = query.recordCount();
@@ -181,7 +181,7 @@ void runSearchSection(BenchContext& context) {
         QStringLiteral("%1 ms").arg(CustomerFilter::kPauseMs));
     const struct {
         QString row;
-        CustomerViewSpec viewSettings;
+        CustomerViewSettings viewSettings;
     } views[] = {
         {QStringLiteral("filter \"天成\" (2 Chinese characters)"),
          {QStringLiteral("天成"), {}, false}},

@@ -130,7 +130,7 @@ void measure(BenchContext& context, const PrivateTeamServer& server) {
     Samples s;
     Listed listed;
     // A filter or a sort until painted; the view is taken off again after.
-    const auto timedView = [&](const CustomerViewSpec& view, int& shown) {
+    const auto timedView = [&](const CustomerViewSettings& view, int& shown) {
         const double seconds = secondsOf([&] {
             list.setKeyView(team::teamCustomerView(*member, view));
             shown = list.recordCount();

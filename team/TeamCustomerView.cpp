@@ -21,7 +21,8 @@ std::vector<qint64> keepMatching(const std::vector<qint64>& listed,
 
 }  // namespace
 
-Query::KeyView teamCustomerView(TeamConnection& connection, const CustomerViewSpec& viewSettings) {
+Query::KeyView teamCustomerView(TeamConnection& connection,
+                                const CustomerViewSettings& viewSettings) {
     if (!viewSettings.active()) return {};
     TeamConnection* c = &connection;
     return [c, viewSettings](const Query::Listing& listing) {

@@ -13,6 +13,7 @@ class TeamConnection;
 // kept in the listing's order; the sort orders them (teamSortedKeys). An
 // empty view when `viewSettings` neither filters nor sorts. The view reads
 // through `connection` whenever it runs; failures throw TeamError.
-Query::KeyView teamCustomerView(TeamConnection& connection, const CustomerViewSpec& viewSettings);
+Query::KeyView teamCustomerView(TeamConnection& connection,
+                                const CustomerViewSettings& viewSettings);
 
 }  // namespace corvane::team

@@ -58,40 +58,40 @@ bool CustomerFilter::eventFilter(QObject* watched, QEvent* event) {
 void CustomerFilter::applyNow() {
     pause_.stop();
     const QString text = box_->text();
-    if (text == spec_.filterText) return;
-    const bool wasFiltered = spec_.filtered();
-    spec_.filterText = text;
-    if (!wasFiltered && !spec_.filtered()) return;  // blank before and after
+    if (text == settings_.filterText) return;
+    const bool wasFiltered = settings_.filtered();
+    settings_.filterText = text;
+    if (!wasFiltered && !settings_.filtered()) return;  // blank before and after
     guarded([this] { showView(); });
 }
 
 void CustomerFilter::setListingName(const QString& name) {
     listingName_ = name;
-    if (spec_.filtered()) setPanel_(1, filterCaption());
+    if (settings_.filtered()) setPanel_(1, filterCaption());
 }
 
 QString CustomerFilter::filterCaption() const {
-    return QStringLiteral("筛选: ") + spec_.filterText.trimmed();
+    return QStringLiteral("筛选: ") + settings_.filterText.trimmed();
 }
 
 void CustomerFilter::resetSort() {
-    if (!spec_.sorted()) return;
-    spec_.sortColumn.clear();
-    spec_.descending = false;
+    if (!settings_.sorted()) return;
+    settings_.sortColumn.clear();
+    settings_.descending = false;
     showSortIndicator();
     // The list is about to be opened again: the new view applies then.
     list_->close();
-    list_->setKeyView(viewOf_(spec_));
+    list_->setKeyView(viewOf_(settings_));
 }
 
 void CustomerFilter::sortByColumn(int section) {
     const QString column = list_->fieldName(section);
     if (column.isEmpty()) return;
-    if (spec_.sortColumn == column) {
-        spec_.descending = !spec_.descending;
+    if (settings_.sortColumn == column) {
+        settings_.descending = !settings_.descending;
     } else {
-        spec_.sortColumn = column;
-        spec_.descending = false;
+        settings_.sortColumn = column;
+        settings_.descending = false;
     }
     showSortIndicator();
     prepareSort_(column);
@@ -101,17 +101,18 @@ void CustomerFilter::sortByColumn(int section) {
 void CustomerFilter::showSortIndicator() {
     QHeaderView* header = grid_->horizontalHeader();
     int section = -1;
-    for (int f = 0; f < list_->fieldCount() && spec_.sorted(); ++f)
-        if (list_->fieldName(f) == spec_.sortColumn) section = f;
+    for (int f = 0; f < list_->fieldCount() && settings_.sorted(); ++f)
+        if (list_->fieldName(f) == settings_.sortColumn) section = f;
     header->setSortIndicatorShown(section >= 0);
-    header->setSortIndicator(section, spec_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    header->setSortIndicator(section,
+                             settings_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void CustomerFilter::showView() {
-    list_->setKeyView(viewOf_(spec_));
+    list_->setKeyView(viewOf_(settings_));
     if (!list_->isOpen()) return;
     setPanel_(0, countText(list_->recordCount()));
-    setPanel_(1, spec_.filtered() ? filterCaption() : listingName_);
+    setPanel_(1, settings_.filtered() ? filterCaption() : listingName_);
 }
 
 }  // namespace corvane

@@ -23,7 +23,7 @@ class CustomerFilter : public QObject {
 public:
     // The key view of the engine that holds the customers, for a filter
     // text and sort (see customerView()).
-    using ViewMaker = std::function<Query::KeyView(const CustomerViewSpec&)>;
+    using ViewMaker = std::function<Query::KeyView(const CustomerViewSettings&)>;
     // Readies the engine for sorting by a column (the file makes its sort
     // keys first, with progress); may do nothing.
     using SortPreparation = std::function<void(const QString& column)>;
@@ -48,7 +48,7 @@ public:
     // Applies the box's text now, without waiting for the pause.
     void applyNow();
 
-    const CustomerViewSpec& viewSettings() const { return spec_; }
+    const CustomerViewSettings& viewSettings() const { return settings_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,7 +66,7 @@ private:
     SortPreparation prepareSort_;
     std::function<void(int, const QString&)> setPanel_;
     QTimer pause_;
-    CustomerViewSpec spec_;
+    CustomerViewSettings settings_;
     QString listingName_;
 };
 

@@ -143,7 +143,8 @@ QAction* CustomerGrid::addMenuItem(const char* name, const QString& caption) {
 
 void CustomerGrid::startFiltering(QLineEdit* box) {
     filter_ = new CustomerFilter(
-        box, view_, list_, [this](const CustomerViewSpec& spec) { return session_.keyView(spec); },
+        box, view_, list_,
+        [this](const CustomerViewSettings& viewSettings) { return session_.keyView(viewSettings); },
         [this](const QString& column) { session_.prepareSort(view_, column); },
         [this](int panel, const QString& text) { status_.setText(panel, text); }, this);
 }

@@ -25,9 +25,9 @@ Session::Session(QObject* parent) : QObject(parent) {
     recycleBin_ = std::make_unique<FileRecycleBin>(customerConnection_);
 }
 
-Query::KeyView Session::keyView(const CustomerViewSpec& spec) {
-    if (isTeam()) return team::teamCustomerView(*teamConnection_, spec);
-    return customerView(customerConnection_, spec);
+Query::KeyView Session::keyView(const CustomerViewSettings& viewSettings) {
+    if (isTeam()) return team::teamCustomerView(*teamConnection_, viewSettings);
+    return customerView(customerConnection_, viewSettings);
 }
 
 void Session::prepareSort(QWidget* parent, const QString& column) {

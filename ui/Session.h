@@ -56,7 +56,7 @@ public:
     team::TeamConnection* teamConnection() const { return teamConnection_.get(); }
     // What the grid shows of a listing for the filter box and the column
     // sort, from the engine that holds the customers.
-    Query::KeyView keyView(const CustomerViewSpec& spec);
+    Query::KeyView keyView(const CustomerViewSettings& viewSettings);
     // Readies the engine to sort by `column` (the file makes its sort keys,
     // with a progress dialog over `parent`).
     void prepareSort(QWidget* parent, const QString& column);

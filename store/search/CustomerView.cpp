@@ -32,7 +32,7 @@ std::vector<qint64> keepMatching(const std::vector<qint64>& listed,
 
 }  // namespace
 
-Query::KeyView customerView(Connection& connection, const CustomerViewSpec& viewSettings) {
+Query::KeyView customerView(Connection& connection, const CustomerViewSettings& viewSettings) {
     if (!viewSettings.active()) return {};
     Connection* c = &connection;
     return [c, viewSettings](const Query::Listing& listing) {

@@ -22,7 +22,7 @@ QStringList shownNames(const Query& q) {
 
 void applyView(Query& q, Connection& c, const QString& filter, const QString& column = {},
                bool descending = false) {
-    q.setKeyView(customerView(c, CustomerViewSpec{filter, column, descending}));
+    q.setKeyView(customerView(c, CustomerViewSettings{filter, column, descending}));
 }
 
 class Fixture {

@@ -99,13 +99,13 @@ class TestTeamCustomerView : public QObject {
     }
 
     // The keys the file's view and the team's view show of one listing.
-    void compareViews(const QString& listingSql, const CustomerViewSpec& spec) {
+    void compareViews(const QString& listingSql, const CustomerViewSettings& viewSettings) {
         Query fileList(QStringLiteral("FDQuery1"), &file_->connection);
-        fileList.setKeyView(customerView(file_->connection, spec));
+        fileList.setKeyView(customerView(file_->connection, viewSettings));
         openCustomerList(fileList, listingSql);
         // The team's view over the same keys, listed in the same order.
         Query teamList(QStringLiteral("FDQuery1"), &file_->connection);
-        teamList.setKeyView(teamCustomerView(*member_, spec));
+        teamList.setKeyView(teamCustomerView(*member_, viewSettings));
         openCustomerList(teamList, listingSql);
         QCOMPARE(shownKeys(teamList), shownKeys(fileList));
     }
