@@ -35,11 +35,19 @@ void Session::prepareSort(QWidget* parent, const QString& column) {
     prepareSortKeys(parent, customerConnection_, column);
 }
 
-void Session::useTeam(std::unique_ptr<team::TeamConnection> connection, const QString& caption) {
+void Session::useTeam(std::unique_ptr<team::TeamConnection> connection, const QString& caption,
+                      const team::TeamSettings& settings, const QByteArray& password) {
+    teamSettings_ = settings;
+    teamPassword_ = password;
     records_ = std::make_unique<team::TeamCustomerRecords>(*connection);
     recycleBin_ = std::make_unique<team::TeamRecycleBin>(*connection);
     teamConnection_ = std::move(connection);
     teamCaption_ = caption;
+}
+
+std::unique_ptr<team::TeamConnection> Session::openTeamWorkConnection() const {
+    Q_ASSERT(teamSettings_);
+    return std::make_unique<team::TeamConnection>(*teamSettings_, teamPassword_);
 }
 
 Session::~Session() {

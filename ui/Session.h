@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "Connection.h"
 #include "CustomerRecords.h"
 #include "CustomerView.h"
 #include "Query.h"
 #include "RecycleBinStore.h"
+#include "TeamSettings.h"
 
 class QWidget;
 
@@ -51,9 +53,16 @@ public:
 
     // Team mode: the customers are on a PostgreSQL server shared with
     // colleagues, reached through `connection`; the file is not opened.
-    void useTeam(std::unique_ptr<team::TeamConnection> connection, const QString& caption);
+    // `settings` and `password` are kept in memory (never written) for
+    // openTeamWorkConnection().
+    void useTeam(std::unique_ptr<team::TeamConnection> connection, const QString& caption,
+                 const team::TeamSettings& settings, const QByteArray& password);
     bool isTeam() const { return teamConnection_ != nullptr; }
     team::TeamConnection* teamConnection() const { return teamConnection_.get(); }
+    // A further connection to the server as the same user, for long work on
+    // a worker thread (backups, compaction): the window's own connection
+    // stays with the window and its live list. Throws TeamError.
+    std::unique_ptr<team::TeamConnection> openTeamWorkConnection() const;
     // What the grid shows of a listing for the filter box and the column
     // sort, from the engine that holds the customers.
     Query::KeyView keyView(const CustomerViewSettings& viewSettings);
@@ -78,6 +87,8 @@ private:
     Connection adminConnection_{QStringLiteral("FDConnection2admin")};
     std::unique_ptr<team::TeamConnection> teamConnection_;
     QString teamCaption_;
+    std::optional<team::TeamSettings> teamSettings_;
+    QByteArray teamPassword_;
     // Declared after the connections it writes through.
     std::unique_ptr<CustomerRecords> records_;
     std::unique_ptr<RecycleBinStore> recycleBin_;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <exception>
+#include <optional>
 
 #include "ColleaguesDialog.h"
 #include "CustomerGrid.h"
@@ -31,10 +32,12 @@ bool MainWindow::teamConfigured() { return team::TeamSettings::present(Settings:
 
 void MainWindow::startTeamSession() {
     std::unique_ptr<team::TeamConnection> connection;
+    std::optional<team::TeamSettings> settings;
+    QByteArray password;
     try {
         const InstallSettings installed = Settings::read();
         setLinks(installed.siteHost, installed.contactLink);
-        const team::TeamSettings settings = team::TeamSettings::read(Settings::iniPath());
+        settings = team::TeamSettings::read(Settings::iniPath());
         // The user's own password on the server; it goes to libpq in memory
         // only. 取消 ends the program as a wrong password does.
         QString entry;
@@ -42,7 +45,8 @@ void MainWindow::startTeamSession() {
                            QLatin1Char('*'))) {
             showMessage(QStringLiteral("密码验证错误."));
         } else {
-            connection = connectToTeamServer(settings, entry.toUtf8());
+            password = entry.toUtf8();
+            connection = connectToTeamServer(*settings, password);
             // Made by the first administrator's log-in, upgraded by a newer
             // program; a database holding anything else is refused.
             team::TeamSchema(*connection).prepare();
@@ -62,7 +66,7 @@ void MainWindow::startTeamSession() {
 
     const QString caption = teamCaption(*connection);
     team::TeamConnection& server = *connection;
-    session_->useTeam(std::move(connection), caption);
+    session_->useTeam(std::move(connection), caption, *settings, password);
     session_->customerList()->setEngine(std::make_unique<team::TeamListingEngine>(server));
     setWindowTitle(windowTitle() + QStringLiteral(" — ") + caption);
     restoreWindowLayout();

@@ -147,9 +147,9 @@ private slots:
                       .toUtf8());
         ini.close();
         Session session;
-        session.useTeam(std::make_unique<TeamConnection>(server_->settings(db_.name, db_.member),
-                                                         db_.memberPassword),
-                        QString());
+        const TeamSettings settings = server_->settings(db_.name, db_.member);
+        session.useTeam(std::make_unique<TeamConnection>(settings, db_.memberPassword), QString(),
+                        settings, db_.memberPassword);
         QWidget window;
         AdminCommands admin(session, &window);
 
