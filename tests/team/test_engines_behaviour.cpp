@@ -2,26 +2,16 @@
 // added, edited and deleted through the records the commands use, the
 // recycle bin put back (with the follow-ups, a taken 序号 renumbered),
 // purged and emptied. The file and the team server must give the same.
-#include <QDate>
-#include <QTest>
 #include <memory>
 
-#include "AdminPassword.h"
-#include "Connection.h"
-#include "Database.h"
 #include "FileCustomerRecords.h"
 #include "RecycleBinStore.h"
-#include "SchemaUpdate.h"
-#include "TeamConnection.h"
 #include "TeamCustomerRecords.h"
 #include "TeamError.h"
 #include "TeamRecycleBin.h"
-#include "TeamSchema.h"
-#include "TeamTestServer.h"
-#include "TestSupport.h"
+#include "TwoEngines.h"
 
 using namespace corvane;
-using corvane::test::TeamTestDatabase;
 using corvane::test::TeamTestServer;
 
 namespace {
@@ -56,18 +46,10 @@ struct Engine {
     virtual void takeKey(qint64 key, const QString& name) = 0;
 };
 
-struct FileEngine : Engine {
-    test::ScratchDir dir;
-    Connection connection{QStringLiteral("FDConnection1")};
+struct FileEngine : Engine, test::FileDatabase {
     FileCustomerRecords fileRecords{connection};
     FileRecycleBin fileBin{connection};
 
-    FileEngine() {
-        configureConnection(connection, dir.databaseFile(), QStringLiteral("店里的钥匙"));
-        createDatabase(connection, hashAdminPassword(QStringLiteral("123456")),
-                       QDate::currentDate());
-        schema::bringUpToDate(connection);
-    }
     CustomerRecords& records() override { return fileRecords; }
     RecycleBinStore& bin() override { return fileBin; }
     QString joined(const QString& sql) { return connection.execSQLScalar(sql).value_or(QString()); }
@@ -92,20 +74,13 @@ struct FileEngine : Engine {
     }
 };
 
-struct ServerEngine : Engine {
-    std::unique_ptr<team::TeamConnection> administrator;
-    std::unique_ptr<team::TeamCustomerRecords> teamRecords;
-    std::unique_ptr<team::TeamRecycleBin> teamBin;
+struct ServerEngine : Engine, test::ServerDatabase {
+    team::TeamCustomerRecords teamRecords{*administrator};
+    team::TeamRecycleBin teamBin{*administrator};
 
-    ServerEngine(TeamTestServer& server, const TeamTestDatabase& db) {
-        administrator = std::make_unique<team::TeamConnection>(
-            server.settings(db.name, db.administrator), db.administratorPassword);
-        team::TeamSchema(*administrator).prepare();
-        teamRecords = std::make_unique<team::TeamCustomerRecords>(*administrator);
-        teamBin = std::make_unique<team::TeamRecycleBin>(*administrator);
-    }
-    CustomerRecords& records() override { return *teamRecords; }
-    RecycleBinStore& bin() override { return *teamBin; }
+    explicit ServerEngine(TeamTestServer& testServer) : test::ServerDatabase(testServer) {}
+    CustomerRecords& records() override { return teamRecords; }
+    RecycleBinStore& bin() override { return teamBin; }
     QString customers() override {
         return administrator->scalar(QStringLiteral(
             "SELECT string_agg(序号 || ':' || 客户名称, '|' ORDER BY 序号) FROM corvane.MyTable"));
@@ -137,22 +112,15 @@ class TestEnginesBehaviour : public QObject {
 
     std::unique_ptr<Engine> engine(const QString& kind) {
         if (kind == QStringLiteral("file")) return std::make_unique<FileEngine>();
-        return std::make_unique<ServerEngine>(*server_, server_->createDatabase());
+        return std::make_unique<ServerEngine>(*server_);
     }
 
-    void engines() {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("file") << QStringLiteral("file");
-        QTest::newRow("team") << QStringLiteral("team");
-    }
+    void engines() { test::addEngineRows(); }
 
 private slots:
     void initTestCase() { server_ = std::make_unique<TeamTestServer>(); }
     void cleanupTestCase() { server_.reset(); }
-    void init() {
-        const char* row = QTest::currentDataTag();
-        if (row && QByteArrayView(row) == "team") TEAM_SERVER_REQUIRED(server_);
-    }
+    void init() { TEAM_SERVER_REQUIRED_FOR_TEAM_ROW(server_); }
 
     void changesAndTheRecycleBin_data() { engines(); }
     void changesAndTheRecycleBin() {
@@ -210,10 +178,9 @@ private slots:
     // member, whatever the window offers.
     void aMemberCannotOpenTheTeamsBin() {
         TEAM_SERVER_REQUIRED(server_);
-        const TeamTestDatabase db = server_->createDatabase();
-        ServerEngine administrator(*server_, db);
-        team::TeamConnection member = server_->memberOf(db);
-        team::TeamRecycleBin bin(member);
+        const test::ServerDatabase team(*server_);
+        const std::unique_ptr<team::TeamConnection> member = team.member();
+        team::TeamRecycleBin bin(*member);
         QVERIFY_THROWS_EXCEPTION(team::TeamError, bin.keysNewestFirst());
         QVERIFY_THROWS_EXCEPTION(team::TeamError, bin.empty());
     }
