@@ -79,13 +79,20 @@ void MainWindow::startTeamSession() {
 }
 
 void MainWindow::keepFileCommandsAway() {
-    // What works on the file alone is not offered on the server.
-    const MainMenus::Actions& a = menus_->actions();
-    for (QAction* action :
-         {a.deleteAll, a.compact, a.databaseInfo, a.followUps, a.dueToday, a.import})
-        action->setEnabled(false);
-    for (QAction* action : menus_->toolsMenu()->actions())
-        if (!action->menu()) action->setEnabled(false);
+    // What works on the file alone is not offered on the server, by the
+    // items' object names.
+    const QStringList fileOnly = {
+        QStringLiteral("N14"),            // 删除数据库所有信息
+        QStringLiteral("N6"),             // 优化数据库碎片
+        QStringLiteral("FollowUps"),      // 跟进记录…
+        QStringLiteral("DueToday"),       // 今日待跟进
+        QStringLiteral("ImportAction"),   // 从 Excel 或 CSV 导入…
+        QStringLiteral("backupAction"),   // 备份数据库…
+        QStringLiteral("restoreAction"),  // 从备份恢复…
+        QStringLiteral("UploadToTeam"),   // 上传到团队服务器…: the team is already on one
+    };
+    for (QAction* action : findChildren<QAction*>())
+        if (fileOnly.contains(action->objectName())) action->setEnabled(false);
     // Who may log in: the administrator's; the server refuses anyone else.
     QAction* colleagues = menus_->toolsMenu()->addAction(QStringLiteral("团队成员…"));
     colleagues->setObjectName(QStringLiteral("TeamColleagues"));
