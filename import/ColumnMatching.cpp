@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "CustomerImport.h"
+#include "CustomerRecords.h"
 
 namespace corvane::columns {
 
@@ -78,12 +79,7 @@ const QHash<QString, QString>& statusWords() {
 }  // namespace
 
 const QStringList& fieldNames() {
-    static const QStringList names = {
-        QStringLiteral("客户名称"), QStringLiteral("联系人"),   QStringLiteral("联系方式"),
-        QStringLiteral("职位"),     QStringLiteral("客户渠道"), QStringLiteral("类型"),
-        QStringLiteral("企业类别"), QStringLiteral("行业类别"), QStringLiteral("编辑时间"),
-        QStringLiteral("级别"),     QStringLiteral("备注"),
-    };
+    static const QStringList names = customerRecordColumns();
     return names;
 }
 

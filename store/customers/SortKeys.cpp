@@ -11,6 +11,7 @@
 
 #include "ChineseCollator.h"
 #include "Connection.h"
+#include "CustomerRecords.h"
 #include "Error.h"
 #include "KeyListing.h"
 #include "SortKeyTable.h"
@@ -21,12 +22,7 @@ namespace corvane {
 
 namespace {
 
-const QStringList kColumns = {
-    QStringLiteral("序号"),     QStringLiteral("客户名称"), QStringLiteral("联系人"),
-    QStringLiteral("联系方式"), QStringLiteral("职位"),     QStringLiteral("客户渠道"),
-    QStringLiteral("类型"),     QStringLiteral("企业类别"), QStringLiteral("行业类别"),
-    QStringLiteral("编辑时间"), QStringLiteral("级别"),     QStringLiteral("备注"),
-};
+const QStringList kColumns = QStringList{QStringLiteral("序号")} + customerRecordColumns();
 
 ChineseCollator& collator() { return ChineseCollator::instance(); }
 
