@@ -105,14 +105,8 @@ void runListSection(BenchContext& c) {
                                  customerlist::kStatusClosed};
 
     Query list(QStringLiteral("FDQuery1"), &connection);
-    CustomerListModel model(&list);
-    Grid grid;
-    grid.setModel(&model);
-    bindGridToQuery(&grid, &list);
-    grid.resize(875, 246);  // the window's grid
-    grid.show();
-    // Painting needs an exposed window.
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ShownGrid shown(list);
+    Grid& grid = shown.grid;
     resetPeakMemory();
 
     Samples s;

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
+
+#include "CustomerListModel.h"
 
 namespace corvane::bench {
 
@@ -20,5 +22,19 @@ inline void paint(Grid& grid) {
     grid.viewport()->repaint();
     grid.verticalHeader()->viewport()->repaint();
 }
+
+// The window's grid over `list`, with its model and the window's size, shown
+// and exposed so that it paints.
+struct ShownGrid {
+    explicit ShownGrid(Query& list) : model(&list) {
+        grid.setModel(&model);
+        bindGridToQuery(&grid, &list);
+        grid.resize(875, 246);
+        grid.show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    CustomerListModel model;  // declared first: the grid goes before it
+    Grid grid;
+};
 
 }  // namespace corvane::bench

@@ -118,14 +118,8 @@ void measure(BenchContext& context, const PrivateTeamServer& server) {
     std::unique_ptr<team::TeamConnection> member;
     Query list(QStringLiteral("FDQuery1"),
                std::unique_ptr<ListingEngine>());  // the log-in gives it its engine
-    CustomerListModel model(&list);
-    Grid grid;
-    grid.setModel(&model);
-    bindGridToQuery(&grid, &list);
-    grid.resize(875, 246);  // the window's grid
-    grid.show();
-    // Painting needs an exposed window.
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ShownGrid shown(list);
+    Grid& grid = shown.grid;
 
     Samples s;
     Listed listed;
