@@ -1,7 +1,11 @@
 #include "TeamRecycleBin.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QVariantList>
+#include <algorithm>
 
 #include "TeamConnection.h"
 #include "TeamCustomer.h"
@@ -15,12 +19,6 @@ QString keyArray(const QList<qint64>& keys) {
     QStringList texts;
     for (const qint64 key : keys) texts << QString::number(key);
     return u'{' + texts.join(u',') + u'}';
-}
-
-QString markers(int first, qsizetype count) {
-    QStringList list;
-    for (qsizetype i = 0; i < count; ++i) list << QStringLiteral("$%1").arg(first + i);
-    return list.join(QStringLiteral(", "));
 }
 
 const QString kFollowUpFields = QStringLiteral("跟进时间, 方式, 内容, 下次跟进");
@@ -58,56 +56,66 @@ recyclebin::RestoreResult TeamRecycleBin::restore(const QList<qint64>& binKeys) 
     recyclebin::RestoreResult result;
     const QStringList& fields = customerFieldNames();
     const QString fieldList = fields.join(QStringLiteral(", "));
-    const QString searchList = searchColumnNames().join(QStringLiteral(", "));
     TeamTransaction transaction(connection_);
+    // Locked, so that a colleague restoring the same records waits for us
+    // and then finds them gone.
     const TeamResult binned = connection_.exec(
         QStringLiteral("SELECT 回收序号, 序号, %1 FROM corvane.MyTable_RecycleBin WHERE 回收序号 = "
                        "ANY($1::bigint[]) ORDER BY 回收序号 FOR UPDATE")
             .arg(fieldList),
         {keyArray(binKeys)});
-    for (int row = 0; row < binned.rowCount(); ++row) {
-        const qint64 binKey = binned.text(row, 0).toLongLong();
-        const qint64 ownKey = binned.text(row, 1).toLongLong();
-        QStringList texts;
-        QVariantList values;
-        for (qsizetype f = 0; f < fields.size(); ++f) {
-            texts << binned.text(row, int(f) + 2);
-            values << (binned.isNull(row, int(f) + 2) ? QVariant() : QVariant(texts.last()));
+    // The records with their search columns, computed here as with every
+    // write, go back in one statement per slice: a bin emptied of a whole
+    // list is thousands of records.
+    constexpr int kSlice = 2000;
+    for (int first = 0; first < binned.rowCount(); first += kSlice) {
+        QJsonArray records;
+        for (int row = first; row < std::min(binned.rowCount(), first + kSlice); ++row) {
+            QJsonObject record;
+            record.insert(QStringLiteral("回收序号"), binned.text(row, 0).toLongLong());
+            if (!binned.isNull(row, 1))
+                record.insert(QStringLiteral("序号"), binned.text(row, 1).toLongLong());
+            QStringList texts;
+            for (qsizetype f = 0; f < fields.size(); ++f) {
+                texts << binned.text(row, int(f) + 2);
+                if (!binned.isNull(row, int(f) + 2)) record.insert(fields[f], texts.last());
+            }
+            const TeamSearchValues search = searchValuesOf(texts);
+            if (!search.terms.isNull())
+                record.insert(QStringLiteral("检索词"), search.terms.toString());
+            record.insert(QStringLiteral("客户名称排序"), QString::fromLatin1(search.nameSortKey));
+            record.insert(QStringLiteral("联系人排序"), QString::fromLatin1(search.contactSortKey));
+            records.append(record);
         }
-        const TeamSearchValues search = searchValuesOf(texts);
-        values << search.terms << search.nameSortKey << search.contactSortKey;
-        // Its own 序号 when nobody took it since, a new one otherwise.
-        const bool free = !binned.isNull(row, 1) &&
-                          connection_.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM "
-                                                            "corvane.MyTable WHERE 序号 = $1)"),
-                                             {ownKey}) == QStringLiteral("f");
-        const qsizetype n = fields.size();
-        QString insert =
+        QStringList columns;
+        for (const QString& field : fields) columns << field + QStringLiteral(" text");
+        // Each record under its own 序号 when nobody took it since, a new
+        // one otherwise (oldest deletion first); its follow-ups come back
+        // under the customer's 序号, each with its own where that is free.
+        const TeamResult counts = connection_.exec(
             QStringLiteral(
-                "INSERT INTO corvane.MyTable(%1%2, %3) VALUES (%4%5, $%6::tsvector, "
-                "$%7::bytea, $%8::bytea) RETURNING 序号")
-                .arg(free ? QStringLiteral("序号, ") : QString(), fieldList, searchList,
-                     free ? QStringLiteral("$%1, ").arg(n + 4) : QString(), markers(1, n))
-                .arg(n + 1)
-                .arg(n + 2)
-                .arg(n + 3);
-        if (free) values << ownKey;
-        const qint64 newKey = connection_.exec(insert, values).text(0, 0).toLongLong();
-        if (!free) ++result.renumbered;
-        // The follow-ups come back under the customer's 序号, each with its
-        // own where that is still free.
-        connection_.exec(
-            QStringLiteral(
-                "INSERT INTO corvane.MyTable_FollowUp(序号, 客户序号, %1) SELECT CASE WHEN "
-                "EXISTS(SELECT 1 FROM corvane.MyTable_FollowUp f WHERE f.序号 = b.序号) THEN "
-                "nextval(pg_get_serial_sequence('corvane.mytable_followup', '序号')) ELSE b.序号 "
-                "END, $2, %1 FROM corvane.MyTable_RecycleBin_FollowUp b WHERE b.回收序号 = $1 "
-                "ORDER BY b.序号")
-                .arg(kFollowUpFields),
-            {binKey, newKey});
-        connection_.exec(
-            QStringLiteral("DELETE FROM corvane.MyTable_RecycleBin WHERE 回收序号 = $1"), {binKey});
-        ++result.restored;
+                "WITH incoming AS (SELECT i.*, CASE WHEN i.序号 IS NOT NULL AND NOT EXISTS "
+                "(SELECT 1 FROM corvane.MyTable m WHERE m.序号 = i.序号) AND row_number() OVER "
+                "(PARTITION BY i.序号 ORDER BY i.回收序号) = 1 THEN i.序号 END AS 原序号 FROM "
+                "jsonb_to_recordset($1::jsonb) AS i(回收序号 bigint, 序号 bigint, %2, 检索词 "
+                "tsvector, 客户名称排序 bytea, 联系人排序 bytea)), "
+                "placed AS (SELECT incoming.*, coalesce(原序号, nextval(pg_get_serial_sequence("
+                "'corvane.mytable', '序号'))) AS 新序号 FROM incoming ORDER BY 回收序号), "
+                "customers AS (INSERT INTO corvane.MyTable(序号, %1, 检索词, 客户名称排序, "
+                "联系人排序) SELECT 新序号, %1, 检索词, 客户名称排序, 联系人排序 FROM placed), "
+                "followups AS (INSERT INTO corvane.MyTable_FollowUp(序号, 客户序号, %3) SELECT "
+                "CASE WHEN EXISTS(SELECT 1 FROM corvane.MyTable_FollowUp f WHERE f.序号 = b.序号) "
+                "THEN nextval(pg_get_serial_sequence('corvane.mytable_followup', '序号')) ELSE "
+                "b.序号 END, p.新序号, %4 FROM corvane.MyTable_RecycleBin_FollowUp b JOIN placed "
+                "p USING (回收序号) ORDER BY b.序号), "
+                "emptied AS (DELETE FROM corvane.MyTable_RecycleBin WHERE 回收序号 IN (SELECT "
+                "回收序号 FROM placed)) "
+                "SELECT count(*), count(*) FILTER (WHERE 原序号 IS NULL) FROM placed")
+                .arg(fieldList, columns.join(QStringLiteral(", ")), kFollowUpFields,
+                     QStringLiteral("b.跟进时间, b.方式, b.内容, b.下次跟进")),
+            {QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact))});
+        result.restored += counts.text(0, 0).toInt();
+        result.renumbered += counts.text(0, 1).toInt();
     }
     transaction.commit();
     return result;

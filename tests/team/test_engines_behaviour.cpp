@@ -174,6 +174,42 @@ private slots:
         QCOMPARE(e->customers(), QStringLiteral("2:重庆火锅城（解放碑店）|3:新来的客户"));
     }
 
+    // A whole list deleted and put back at once, as after a mistaken clear-out:
+    // more records than one statement carries, each with its own 序号 and
+    // follow-ups again.
+    void aWholeListComesBackFromTheBin_data() { engines(); }
+    void aWholeListComesBackFromTheBin() {
+        QFETCH(QString, kind);
+        const std::unique_ptr<Engine> e = engine(kind);
+        CustomerRecords& records = e->records();
+        // Past the server's 2,000 records a statement; the file, which syncs
+        // every change to the disk, shows the same with fewer.
+        const int count = kind == QStringLiteral("team") ? 2100 : 60;
+        for (int i = 1; i <= count; ++i) {
+            const qint64 key =
+                records
+                    .add(shop(QStringLiteral("第%1家店").arg(i), i % 7 ? QString()
+                                                                       : QStringLiteral("周三来电\n"
+                                                                                        "要报价")))
+                    .key;
+            if (i % 3 == 0) e->addFollowUp(key, QStringLiteral("回访%1").arg(i));
+        }
+        const QString customers = e->customers();
+        const QString followUps = e->followUps();
+        const qint64 version = kind == QStringLiteral("team") ? 1 : 0;
+        for (int key = 1; key <= count; ++key)
+            QVERIFY(records.moveToBin(QString::number(key), version).done());
+        QCOMPARE(e->customers(), QString());
+
+        RecycleBinStore& bin = e->bin();
+        const recyclebin::RestoreResult back = bin.restore(bin.keysNewestFirst());
+        QCOMPARE(back.restored, count);
+        QCOMPARE(back.renumbered, 0);
+        QCOMPARE(e->customers(), customers);
+        QCOMPARE(e->followUps(), followUps);
+        QVERIFY(bin.keysNewestFirst().isEmpty());
+    }
+
     // On the server the bin is the administrator's: its grants refuse a
     // member, whatever the window offers.
     void aMemberCannotOpenTheTeamsBin() {
