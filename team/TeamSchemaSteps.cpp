@@ -233,6 +233,7 @@ QList<SchemaStep> makeSteps() {
             "  ELSE\n"
             "    SELECT string_agg(序号::text, ',') INTO keys FROM changed;\n"
             "  END IF;\n"
+            "  IF octet_length(keys) > 7900 THEN keys := '*'; END IF;\n"
             "  PERFORM set_config('corvane.last_change', "
             "nextval('corvane.MyTable_changes')::text, false);\n"
             "  PERFORM pg_notify('corvane_customers', TG_OP || ' ' || keys);\n"

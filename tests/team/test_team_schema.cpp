@@ -301,7 +301,8 @@ private slots:
         const QString insert = QStringLiteral(
             "INSERT INTO corvane.MyTable(客户名称) SELECT '客户' || n FROM "
             "generate_series(1, %1) AS n");
-        // Three customers, 1 to 3, are there before each statement.
+        // Three customers, 1 to 3, are there before each statement, and 300
+        // with keys of 19 digits (another program numbered them).
         QTest::newRow("a colleague's import") << insert.arg(500) << true << "INSERT *";
         QTest::newRow("a few added") << insert.arg(2) << true << "INSERT 4,5";
         QTest::newRow("two edited")
@@ -309,9 +310,14 @@ private slots:
             << "UPDATE 1,3";
         QTest::newRow("renumbered with psql")
             << "UPDATE corvane.MyTable SET 序号 = 10 WHERE 序号 = 2" << false << "UPDATE 10,2";
-        QTest::newRow("deleted") << "DELETE FROM corvane.MyTable WHERE 序号 >= 2" << false
+        QTest::newRow("deleted") << "DELETE FROM corvane.MyTable WHERE 序号 IN (2, 3)" << false
                                  << "DELETE 2,3";
         QTest::newRow("emptied") << "TRUNCATE corvane.MyTable CASCADE" << false << "TRUNCATE";
+        // 300 records with keys of 19 digits renumbered: 600 keys would not
+        // fit in a notice.
+        QTest::newRow("long keys renumbered")
+            << "UPDATE corvane.MyTable SET 序号 = 序号 + 1000 WHERE 序号 > 1000000000000000000"
+            << false << "UPDATE *";
     }
 
     void customerChangesAreAnnounced() {
@@ -323,6 +329,9 @@ private slots:
         TeamSchema(a).prepare();
         a.exec(
             QStringLiteral("INSERT INTO corvane.MyTable(客户名称) VALUES ('一'), ('二'), ('三')"));
+        a.exec(
+            QStringLiteral("INSERT INTO corvane.MyTable(序号, 客户名称) SELECT n, '客户' FROM "
+                           "generate_series(1000000000000000001, 1000000000000000300) AS n"));
         TeamConnection listener = server_->memberOf(db);
         listener.listen(QStringLiteral("corvane_customers"));
         QSocketNotifier notifier(qintptr(listener.socket()), QSocketNotifier::Read);
