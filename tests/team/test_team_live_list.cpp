@@ -194,6 +194,30 @@ private slots:
         QCOMPARE(reads_.keySlices, 0);
     }
 
+    // In a status listing, a colleague's new status takes the record out of
+    // the list and the old one puts it back, each by its key alone.
+    void statusListingFollowsAColleaguesStatus() {
+        grid_->showListing(customerlist::kStatusFollowingUp, {}, QStringLiteral("跟进中"));
+        grid_->list()->completeKeys();
+        grid_->list()->setRecNo(5000);
+        reads_ = Reads();
+        QCOMPARE(nameAt(9), QStringLiteral("客户10"));
+
+        colleague_->exec(
+            QStringLiteral("UPDATE corvane.MyTable SET 类型 = '已成交' WHERE 序号 = 10"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel0(), QStringLiteral("共%1").arg(kCustomers - 1), 30000);
+        QCOMPARE(nameAt(9), QStringLiteral("客户11"));
+        QCOMPARE(grid_->list()->fieldText(QStringLiteral("序号")), QStringLiteral("5001"));
+
+        colleague_->exec(
+            QStringLiteral("UPDATE corvane.MyTable SET 类型 = '跟进中' WHERE 序号 = 10"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel0(), QStringLiteral("共%1").arg(kCustomers), 30000);
+        QCOMPARE(nameAt(9), QStringLiteral("客户10"));
+        QCOMPARE(grid_->list()->fieldText(QStringLiteral("序号")), QStringLiteral("5001"));
+        QCOMPARE(reads_.runs, 0);
+        QCOMPARE(reads_.keySlices, 0);
+    }
+
     // A thousand records in one statement: too many to name, the list is
     // read again, still on the same customer.
     void burstOfChangesReadsTheListAgain() {
