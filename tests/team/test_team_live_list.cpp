@@ -218,6 +218,25 @@ private slots:
         QCOMPARE(reads_.keySlices, 0);
     }
 
+    // A list still reading its keys: a record among those read is moved, one
+    // beyond them is left to the keys still to come, and the count is the
+    // server's.
+    void changesBeyondTheKeysReadAreCounted() {
+        Query list(QStringLiteral("FDQuery1"),
+                   std::make_unique<team::TeamListingEngine>(*windowConnection_));
+        list.setKeyBatches(100, 100);
+        list.setSQL(customerlist::kAllRecords);
+        list.open();
+        QVERIFY(!list.keysComplete());
+        colleague_->exec(QStringLiteral("DELETE FROM corvane.MyTable WHERE 序号 IN (9950, 20)"));
+        QVERIFY(list.applyOthersChanges({20, 9950}));
+        QCOMPARE(list.recordCount(), kCustomers - 2);
+        QCOMPARE(list.text(50, 0), QStringLiteral("9949"));
+        list.completeKeys();
+        QCOMPARE(list.recordCount(), kCustomers - 2);
+        QCOMPARE(list.text(kCustomers - 21, 0), QStringLiteral("19"));
+    }
+
     // A thousand records in one statement: too many to name, the list is
     // read again, still on the same customer.
     void burstOfChangesReadsTheListAgain() {
