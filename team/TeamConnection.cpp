@@ -216,6 +216,16 @@ bool TeamConnection::inTransaction() const {
 
 bool TeamConnection::isOpen() const { return PQstatus(conn_) == CONNECTION_OK; }
 
+std::function<void()> TeamConnection::canceller() const {
+    const std::shared_ptr<PGcancel> cancel(PQgetCancel(conn_), [](PGcancel* c) {
+        if (c) PQfreeCancel(c);
+    });
+    return [cancel] {
+        char reason[256];
+        if (cancel) PQcancel(cancel.get(), reason, int(sizeof reason));
+    };
+}
+
 TeamTransaction::TeamTransaction(TeamConnection& connection) : connection_(connection) {
     connection_.exec(QStringLiteral("BEGIN"));
 }

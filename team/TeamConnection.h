@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "TeamSettings.h"
@@ -98,6 +99,10 @@ public:
     bool inTransaction() const;
     // Whether the connection is still usable.
     bool isOpen() const;
+    // Something any thread may call to ask the server to stop the statement
+    // this connection runs then (it fails with a TeamError); taken before
+    // the long statement starts. Asking when nothing runs does nothing.
+    std::function<void()> canceller() const;
 
 private:
     [[noreturn]] void fail(pg_result* result);

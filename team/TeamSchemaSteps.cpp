@@ -211,6 +211,50 @@ QList<SchemaStep> makeSteps() {
     };
     steps << changedRowsOnly;
 
+    // The notice names the records a statement changed ("UPDATE 12,40"), so
+    // that the windows move just those in their lists; a statement of many
+    // records says "*" instead (a notice holds under 8000 bytes) and the
+    // lists are read again. An update names the keys before and after.
+    SchemaStep changedKeys;
+    changedKeys.version = int(steps.size()) + 1;
+    changedKeys.statements = {
+        QStringLiteral(
+            "CREATE FUNCTION corvane.MyTable_notify_keys() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$\n"
+            "DECLARE n bigint; keys text;\n"
+            "BEGIN\n"
+            "  SELECT count(*) INTO n FROM (SELECT 1 FROM changed LIMIT 301) AS k;\n"
+            "  IF n = 0 THEN RETURN NULL; END IF;\n"
+            "  IF n > 300 THEN\n"
+            "    keys := '*';\n"
+            "  ELSIF TG_OP = 'UPDATE' THEN\n"
+            "    SELECT string_agg(序号::text, ',') INTO keys FROM (SELECT 序号 FROM changed "
+            "UNION SELECT 序号 FROM before_change) AS k;\n"
+            "  ELSE\n"
+            "    SELECT string_agg(序号::text, ',') INTO keys FROM changed;\n"
+            "  END IF;\n"
+            "  IF octet_length(keys) > 7900 THEN keys := '*'; END IF;\n"
+            "  PERFORM set_config('corvane.last_change', "
+            "nextval('corvane.MyTable_changes')::text, false);\n"
+            "  PERFORM pg_notify('corvane_customers', TG_OP || ' ' || keys);\n"
+            "  RETURN NULL;\n"
+            "END$$"),
+        QStringLiteral("DROP TRIGGER MyTable_inserted ON corvane.MyTable"),
+        QStringLiteral("DROP TRIGGER MyTable_updated ON corvane.MyTable"),
+        QStringLiteral("DROP TRIGGER MyTable_deleted ON corvane.MyTable"),
+        QStringLiteral("CREATE TRIGGER MyTable_inserted AFTER INSERT ON corvane.MyTable "
+                       "REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION "
+                       "corvane.MyTable_notify_keys()"),
+        QStringLiteral("CREATE TRIGGER MyTable_updated AFTER UPDATE ON corvane.MyTable "
+                       "REFERENCING OLD TABLE AS before_change NEW TABLE AS changed FOR EACH "
+                       "STATEMENT EXECUTE FUNCTION corvane.MyTable_notify_keys()"),
+        QStringLiteral("CREATE TRIGGER MyTable_deleted AFTER DELETE ON corvane.MyTable "
+                       "REFERENCING OLD TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION "
+                       "corvane.MyTable_notify_keys()"),
+        QStringLiteral("REVOKE ALL ON FUNCTION corvane.MyTable_notify_keys() FROM PUBLIC"),
+    };
+    steps << changedKeys;
+
     return steps;
 }
 

@@ -2,10 +2,12 @@
 
 #include <QStringList>
 #include <QVariantList>
+#include <algorithm>
 
 #include "TeamConnection.h"
 #include "TeamCustomer.h"
 #include "TeamSearchColumns.h"
+#include "WorkProgress.h"
 
 namespace corvane::team {
 
@@ -37,6 +39,26 @@ TeamSearchFillStep fillSearchColumns(TeamConnection& connection, qint64 afterKey
     transaction.commit();
     step.finished = rows.rowCount() < batch;
     return step;
+}
+
+qint64 countMissingSearchColumns(TeamConnection& connection) {
+    return connection
+        .scalar(QStringLiteral("SELECT count(*) FROM corvane.MyTable WHERE 检索词 IS NULL"))
+        .toLongLong();
+}
+
+bool fillAllSearchColumns(TeamConnection& connection, qint64 missing, WorkProgress& progress) {
+    qint64 written = 0;
+    TeamSearchFillStep step;
+    progress.setPermille(0);
+    while (!step.finished) {
+        if (progress.cancelled()) return false;
+        step = fillSearchColumns(connection, step.lastKey);
+        written += step.written;
+        progress.setPermille(
+            int(std::min<qint64>(999, 1000 * written / std::max<qint64>(1, missing))));
+    }
+    return true;
 }
 
 }  // namespace corvane::team

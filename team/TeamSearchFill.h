@@ -2,6 +2,10 @@
 
 #include <QtGlobal>
 
+namespace corvane {
+class WorkProgress;
+}
+
 namespace corvane::team {
 
 class TeamConnection;
@@ -18,5 +22,13 @@ struct TeamSearchFillStep {
     bool finished = false;
 };
 TeamSearchFillStep fillSearchColumns(TeamConnection& connection, qint64 afterKey, int batch = 500);
+
+// How many records have no search terms, an index's count (cheap when none
+// do). A change of any text drops them, and of a name its sort key too, so
+// a record missing a sort key misses its terms as well.
+qint64 countMissingSearchColumns(TeamConnection& connection);
+// Every step in turn, from the first record, until all are written or the
+// user stops (what was written stays). False when stopped.
+bool fillAllSearchColumns(TeamConnection& connection, qint64 missing, WorkProgress& progress);
 
 }  // namespace corvane::team

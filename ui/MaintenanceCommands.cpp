@@ -8,6 +8,7 @@
 #include "Maintenance.h"
 #include "Query.h"
 #include "RecordCommands.h"
+#include "RecycleBin.h"
 #include "ReportTab.h"
 #include "SafetyCommands.h"
 #include "Schema.h"
@@ -15,6 +16,8 @@
 #include "Session.h"
 #include "Settings.h"
 #include "StatusPanels.h"
+#include "TeamConnection.h"
+#include "TeamMaintenance.h"
 #include "TeamReport.h"
 
 namespace corvane {
@@ -35,6 +38,10 @@ MaintenanceCommands::MaintenanceCommands(Session& session, CustomerGrid& grid,
 }
 
 void MaintenanceCommands::compactDatabase() {
+    if (session_.isTeam()) {
+        compactTeamDatabase();
+        return;
+    }
     // An automatic copy being written would find the file locked.
     safety_.waitForAutomaticCopy();
     // The list goes first: it must hold no statement on the connection. Then
@@ -62,6 +69,21 @@ void MaintenanceCommands::compactDatabase() {
     }
     records_.refreshList();
     goOnBuilding();
+}
+
+void MaintenanceCommands::compactTeamDatabase() {
+    // The server would skip a colleague's tables with a mere warning and the
+    // user would think it done.
+    if (!team::mayCompactTables(*session_.teamConnection())) {
+        showMessage(QStringLiteral("只有管理员才能优化团队数据库的碎片，请让管理员来做。"));
+        return;
+    }
+    // A connection of its own: the window's stays with the window.
+    const std::unique_ptr<team::TeamConnection> work = session_.openTeamWorkConnection();
+    const bool done =
+        runInBackground(owner_, QStringLiteral("正在优化数据库碎片…"),
+                        [&work](WorkProgress& progress) { team::compactTables(*work, progress); });
+    if (done) records_.refreshList();
 }
 
 void MaintenanceCommands::showDatabaseInfo() {
@@ -92,10 +114,28 @@ void MaintenanceCommands::deleteAllCustomers() {
         messageBox(owner_, QStringLiteral("你确定要删除所有数据吗？"), QStringLiteral("信息提示"),
                    BoxIcon::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer != QMessageBox::Ok) return;
+    if (session_.isTeam()) {
+        deleteAllOnServer();
+        return;
+    }
     // Into the recycle bin, with the same delete statement.
     // The deletion held the list closed and opened it again afterwards.
     if (!safety_.deleteAll()) return;
     grid_.showReopenedList();
+    status_.setText(1, SafetyCommands::movedToBinText());
+}
+
+void MaintenanceCommands::deleteAllOnServer() {
+    // On a connection of its own, so that the window stays painted and 取消
+    // can stop it (the server then keeps every record where it was). The
+    // colleagues' windows, and this one's list, hear of it from the server.
+    const std::unique_ptr<team::TeamConnection> work = session_.openTeamWorkConnection();
+    const QString deletedAt = recyclebin::deletionTime();
+    const bool done = runInBackground(
+        owner_, QStringLiteral("正在删除数据库所有信息…"),
+        [&](WorkProgress& progress) { team::moveAllCustomersToBin(*work, deletedAt, &progress); });
+    if (!done) return;
+    grid_.refreshAfterChange();
     status_.setText(1, SafetyCommands::movedToBinText());
 }
 

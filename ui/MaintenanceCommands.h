@@ -27,6 +27,9 @@ public:
     void deleteAllCustomers();
 
 private:
+    void compactTeamDatabase();
+    void deleteAllOnServer();
+
     Session& session_;
     CustomerGrid& grid_;
     RecordCommands& records_;

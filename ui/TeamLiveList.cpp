@@ -39,8 +39,11 @@ void TeamLiveList::takeNotifications() {
     const int ownServer = connection_.backendPid();
     bool colleagueChanged = false;
     try {
-        for (const team::TeamNotification& n : connection_.takeNotifications())
-            if (n.channel == kCustomerChannel && n.senderPid != ownServer) colleagueChanged = true;
+        for (const team::TeamNotification& n : connection_.takeNotifications()) {
+            if (n.channel != kCustomerChannel || n.senderPid == ownServer) continue;
+            colleagueChanged = true;
+            noteChanged(n.payload);
+        }
     } catch (...) {
         // The connection is gone: stop watching a dead socket, say it once.
         notifier_->setEnabled(false);
@@ -50,13 +53,40 @@ void TeamLiveList::takeNotifications() {
     if (colleagueChanged && !gather_.isActive()) gather_.start();
 }
 
+// "INSERT 3,17": the keys a statement changed; "UPDATE *" (too many to name)
+// and "TRUNCATE" name none.
+void TeamLiveList::noteChanged(const QString& payload) {
+    const qsizetype space = payload.indexOf(u' ');
+    if (space < 0) {
+        readWhole_ = true;
+        return;
+    }
+    const QStringView keys = QStringView(payload).mid(space + 1);
+    for (const QStringView key : keys.split(u',')) {
+        bool ok = false;
+        const qint64 value = key.toLongLong(&ok);
+        if (!ok) {
+            readWhole_ = true;
+            return;
+        }
+        changedKeys_.insert(value);
+    }
+}
+
 void TeamLiveList::followColleagues() {
+    const std::vector<qint64> keys(changedKeys_.begin(), changedKeys_.end());
+    const bool whole = readWhole_;
+    changedKeys_.clear();
+    readWhole_ = false;
     Query* list = grid_.list();
     if (!list->isOpen()) return;
     QTableView* view = grid_.view();
     const int scrolledTo = view->verticalScrollBar()->value();
     const int scrolledAcross = view->horizontalScrollBar()->value();
-    list->refresh();
+    if (whole)
+        list->refresh();
+    else
+        list->applyOthersChanges(keys);
     view->verticalScrollBar()->setValue(scrolledTo);
     view->horizontalScrollBar()->setValue(scrolledAcross);
     status_.setText(0, countText(list->recordCount()));

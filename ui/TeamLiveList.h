@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <set>
 
 class QSocketNotifier;
 
@@ -16,8 +17,10 @@ class TeamConnection;
 
 // Keeps the customer grid following what colleagues change on the team
 // server: the server announces every change of the customer table
-// (LISTEN/NOTIFY), and the list is read again as 刷新 would, keeping the
-// current record, the scroll position and whatever the editing panel holds.
+// (LISTEN/NOTIFY) with the 序号 of the records a statement changed, and just
+// those records are moved in the list, keeping the current record, the
+// scroll position and whatever the editing panel holds. A notice without keys
+// (many records, the table emptied) has the list read again as 刷新 would.
 // The window's own changes are already in place and are not read twice.
 class TeamLiveList : public QObject {
     Q_OBJECT
@@ -35,6 +38,8 @@ public:
 private:
     void takeNotifications();
     void followColleagues();
+    // Notes what one notice says changed.
+    void noteChanged(const QString& payload);
 
     team::TeamConnection& connection_;
     CustomerGrid& grid_;
@@ -42,6 +47,9 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     QTimer gather_;
     QTimer backstop_;
+    // Gathered until the next reading.
+    std::set<qint64> changedKeys_;
+    bool readWhole_ = false;
 };
 
 }  // namespace corvane

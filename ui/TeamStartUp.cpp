@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "BackgroundWork.h"
 #include "ColleaguesDialog.h"
 #include "CustomerGrid.h"
 #include "CustomerList.h"
@@ -24,9 +25,27 @@
 #include "TeamLiveList.h"
 #include "TeamLogIn.h"
 #include "TeamSchema.h"
+#include "TeamSearchFill.h"
 #include "TeamSettings.h"
 
 namespace corvane {
+
+namespace {
+
+// Records another program wrote (psql, a script) have no search terms or
+// sort keys yet: every filter and sort would read and check them. They are
+// written now, on a connection of their own, with a progress dialog that
+// shows when it takes a while; 取消 leaves the rest for the next log-in.
+void fillMissingSearchColumns(Session& session, QWidget* owner) {
+    const qint64 missing = team::countMissingSearchColumns(*session.teamConnection());
+    if (missing == 0) return;
+    const std::unique_ptr<team::TeamConnection> work = session.openTeamWorkConnection();
+    runInBackground(
+        owner, QStringLiteral("正在为其他程序写入的客户准备检索…"),
+        [&](WorkProgress& progress) { team::fillAllSearchColumns(*work, missing, progress); });
+}
+
+}  // namespace
 
 bool MainWindow::teamConfigured() { return team::TeamSettings::present(Settings::iniPath()); }
 
@@ -71,6 +90,7 @@ void MainWindow::startTeamSession() {
     setWindowTitle(windowTitle() + QStringLiteral(" — ") + caption);
     restoreWindowLayout();
     keepFileCommandsAway();
+    guarded([this] { fillMissingSearchColumns(*session_, this); });
     guarded([this, &server, &caption] {
         grid_->showListing(customerlist::kAllRecords, {}, QStringLiteral("全部客户"));
         status_->setText(1, caption);
@@ -82,8 +102,6 @@ void MainWindow::keepFileCommandsAway() {
     // What works on the file alone is not offered on the server, by the
     // items' object names.
     const QStringList fileOnly = {
-        QStringLiteral("N14"),            // 删除数据库所有信息
-        QStringLiteral("N6"),             // 优化数据库碎片
         QStringLiteral("FollowUps"),      // 跟进记录…
         QStringLiteral("DueToday"),       // 今日待跟进
         QStringLiteral("ImportAction"),   // 从 Excel 或 CSV 导入…

@@ -491,6 +491,46 @@ bool Query::applyChange(const ChangeNote& note) {
     return true;
 }
 
+bool Query::applyOthersChanges(const std::vector<qint64>& keys) {
+    d->requireOpen();
+    Rows& rows = d->rows;
+    if (!rows.byKeys || rows.listedOrder() || d->stale) {
+        refresh();
+        return false;
+    }
+    // Asked before anything moves: a failure leaves the list as it was.
+    std::vector<std::pair<qint64, bool>> belongs;
+    belongs.reserve(keys.size());
+    bool beyondRead = false;
+    for (const qint64 key : keys) {
+        if (rows.covers(key))
+            belongs.emplace_back(key, rows.isMember(key));
+        else
+            beyondRead = true;  // the slices still to come read it as it is now
+    }
+    const DataMark now = d->engine->mark();
+    const int total = beyondRead ? static_cast<int>(rows.source->count()) : -1;
+    const std::optional<qint64> notedKey = d->keyAt(d->recNo);
+    const int notedRow = d->recNo;
+
+    d->beginChange();
+    for (const auto& [key, listed] : belongs) {
+        const auto at = rows.place(key);
+        const bool present = at != rows.keys.end() && *at == key;
+        if (listed && !present) {
+            rows.keys.insert(at, key);
+            ++rows.total;
+        } else if (!listed && present) {
+            rows.keys.erase(at);
+            --rows.total;
+        }
+    }
+    if (total >= 0) rows.total = std::max(total, static_cast<int>(rows.keys.size()));
+    rows.mark = now;
+    d->endChange(notedKey, notedRow, /*viewAgain=*/true);
+    return true;
+}
+
 const std::vector<qint64>& Query::Listing::keys() const {
     while (!rows_->complete) rows_->fetch(-1);
     return rows_->keys;

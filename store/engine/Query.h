@@ -96,6 +96,13 @@ public:
     // True when the keys were put in place without running the statement.
     // Fails as refresh() does on a closed list.
     bool applyChange(const ChangeNote& note);
+    // Records another connection changed (the changes are stored): each of
+    // `keys` is put in or taken out as its record now belongs to the listing
+    // or not, and the rows on screen are read again; the current record stays
+    // current. A listing that cannot move keys (an order of its own, rows
+    // not listed by keys) runs refresh() instead. True when the keys were
+    // moved in place. Fails as refresh() does on a closed list.
+    bool applyOthersChanges(const std::vector<qint64>& keys);
 
     // --- Another order of keys (filters, sorts) ---
     //

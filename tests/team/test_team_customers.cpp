@@ -399,7 +399,8 @@ private slots:
         QCOMPARE(customers.moveToBin(added.key, edited.current.rowVersion, kNow).outcome,
                  TeamChange::Outcome::Done);
         // The last notice: everything before it has arrived.
-        customers.add(shop(QStringLiteral("天河五金"), QStringLiteral("未成交")));
+        const TeamCustomer last =
+            customers.add(shop(QStringLiteral("天河五金"), QStringLiteral("未成交")));
 
         QStringList heard;
         while (heard.size() < 4) {
@@ -407,8 +408,12 @@ private slots:
             for (const TeamNotification& notice : listener->takeNotifications())
                 heard << notice.payload;
         }
-        QCOMPARE(heard, (QStringList{QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
-                                     QStringLiteral("DELETE"), QStringLiteral("INSERT")}));
+        // Each names the record it changed.
+        const QString key = QString::number(added.key);
+        QCOMPARE(heard,
+                 (QStringList{QStringLiteral("INSERT ") + key, QStringLiteral("UPDATE ") + key,
+                              QStringLiteral("DELETE ") + key,
+                              QStringLiteral("INSERT ") + QString::number(last.key)}));
     }
 };
 

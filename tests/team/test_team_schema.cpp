@@ -292,25 +292,71 @@ private slots:
             QStringLiteral("0"));
     }
 
+    // Every window hears which records a statement changed, by 序号, or "*"
+    // when a statement changed too many to name in one notice.
+    void customerChangesAreAnnounced_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("byMember");
+        QTest::addColumn<QString>("heard");
+        const QString insert = QStringLiteral(
+            "INSERT INTO corvane.MyTable(客户名称) SELECT '客户' || n FROM "
+            "generate_series(1, %1) AS n");
+        // Three customers, 1 to 3, are there before each statement, and 300
+        // with keys of 19 digits (another program numbered them).
+        QTest::newRow("a colleague's import") << insert.arg(500) << true << "INSERT *";
+        QTest::newRow("a few added") << insert.arg(2) << true << "INSERT 4,5";
+        QTest::newRow("two edited")
+            << "UPDATE corvane.MyTable SET 职位 = '店长' WHERE 序号 IN (1, 3)" << true
+            << "UPDATE 1,3";
+        QTest::newRow("renumbered with psql")
+            << "UPDATE corvane.MyTable SET 序号 = 10 WHERE 序号 = 2" << false << "UPDATE 10,2";
+        QTest::newRow("deleted") << "DELETE FROM corvane.MyTable WHERE 序号 IN (2, 3)" << false
+                                 << "DELETE 2,3";
+        QTest::newRow("emptied") << "TRUNCATE corvane.MyTable CASCADE" << false << "TRUNCATE";
+        // 300 records with keys of 19 digits renumbered: 600 keys would not
+        // fit in a notice.
+        QTest::newRow("long keys renumbered")
+            << "UPDATE corvane.MyTable SET 序号 = 序号 + 1000 WHERE 序号 > 1000000000000000000"
+            << false << "UPDATE *";
+    }
+
     void customerChangesAreAnnounced() {
+        QFETCH(QString, statement);
+        QFETCH(bool, byMember);
+        QFETCH(QString, heard);
         const TeamTestDatabase db = server_->createDatabase();
         TeamConnection a = server_->administratorOf(db);
         TeamSchema(a).prepare();
-        a.listen(QStringLiteral("corvane_customers"));
-        QSocketNotifier notifier(qintptr(a.socket()), QSocketNotifier::Read);
+        a.exec(
+            QStringLiteral("INSERT INTO corvane.MyTable(客户名称) VALUES ('一'), ('二'), ('三')"));
+        a.exec(
+            QStringLiteral("INSERT INTO corvane.MyTable(序号, 客户名称) SELECT n, '客户' FROM "
+                           "generate_series(1000000000000000001, 1000000000000000300) AS n"));
+        TeamConnection listener = server_->memberOf(db);
+        listener.listen(QStringLiteral("corvane_customers"));
+        QSocketNotifier notifier(qintptr(listener.socket()), QSocketNotifier::Read);
         QSignalSpy activated(&notifier, &QSocketNotifier::activated);
 
-        // A colleague's import: one statement, many rows, one notice.
         TeamConnection m = server_->memberOf(db);
-        m.exec(
-            QStringLiteral("INSERT INTO corvane.MyTable(客户名称) SELECT '客户' || n FROM "
-                           "generate_series(1, 500) AS n"));
-        QStringList heard;
-        while (heard.isEmpty()) {
+        (byMember ? m : a).exec(statement);
+        QStringList notices;
+        while (notices.isEmpty()) {
             QVERIFY(activated.wait(30000));
-            for (const TeamNotification& notice : a.takeNotifications()) heard << notice.payload;
+            for (const TeamNotification& notice : listener.takeNotifications())
+                notices << notice.payload;
         }
-        QCOMPARE(heard, QStringList{QStringLiteral("INSERT")});
+        QCOMPARE(notices.size(), 1);
+        // The keys in any order.
+        const auto sorted = [](const QString& payload) {
+            QStringList parts = payload.split(u' ');
+            if (parts.size() > 1) {
+                QStringList keys = parts[1].split(u',');
+                keys.sort();
+                parts[1] = keys.join(u',');
+            }
+            return parts.join(u' ');
+        };
+        QCOMPARE(sorted(notices.first()), heard);
     }
 
     void colleaguesComeAndGo() {
