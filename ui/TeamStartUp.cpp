@@ -10,6 +10,7 @@
 #include "CustomerList.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
+#include "FollowUpCommands.h"
 #include "MainMenus.h"
 #include "MainWindow.h"
 #include "ModalScript.h"
@@ -76,6 +77,8 @@ void MainWindow::startTeamSession() {
         status_->setText(1, caption);
         new TeamLiveList(server, *grid_, *status_, this);
     });
+    // Then panel 1 says who is due today, as after a log-in to the file.
+    if (session_->customerList()->isOpen()) guarded([this] { followUps_->showDueNotice(); });
 }
 
 void MainWindow::keepFileCommandsAway() {
@@ -84,8 +87,6 @@ void MainWindow::keepFileCommandsAway() {
     const QStringList fileOnly = {
         QStringLiteral("N14"),            // 删除数据库所有信息
         QStringLiteral("N6"),             // 优化数据库碎片
-        QStringLiteral("FollowUps"),      // 跟进记录…
-        QStringLiteral("DueToday"),       // 今日待跟进
         QStringLiteral("ImportAction"),   // 从 Excel 或 CSV 导入…
         QStringLiteral("backupAction"),   // 备份数据库…
         QStringLiteral("restoreAction"),  // 从备份恢复…
