@@ -16,6 +16,7 @@
 #include "TeamFollowUps.h"
 #include "TeamListingEngine.h"
 #include "TeamRecycleBin.h"
+#include "TeamSchema.h"
 #include "TwoEngines.h"
 
 using namespace corvane;
@@ -214,6 +215,43 @@ private slots:
         QCOMPARE(dueNames(*e, kToday).indexOf(QStringLiteral("老周修车铺")), 4);
         QCOMPARE(e->followUps().history(key.value(QStringLiteral("老周修车铺"))).at(0).text,
                  QStringLiteral("催一下尾款"));
+    }
+
+    // A team database from before the server kept the due dates: the
+    // upgrade finds who is due from the entries already there.
+    void anUpgradedTeamKnowsWhoIsDue() {
+        TEAM_SERVER_REQUIRED(server_);
+        const test::TeamTestDatabase db = server_->createDatabase();
+        team::TeamConnection administrator = server_->administratorOf(db);
+        QList<team::SchemaStep> before = team::TeamSchema::programSteps();
+        while (before.last().statements.first() !=
+               QStringLiteral("DROP VIEW corvane.MyTable_FollowUpDue"))
+            before.removeLast();
+        before.removeLast();
+        team::TeamSchema(administrator, before).prepare();
+        const auto entry = [&administrator](qint64 customer, const QString& next) {
+            administrator.exec(QStringLiteral("INSERT INTO corvane.MyTable_FollowUp(客户序号, "
+                                              "跟进时间, 方式, 内容, 下次跟进) VALUES ($1, "
+                                              "'2026-12-01 10:00:00', '电话', '聊过', $2)"),
+                               {customer, next.isNull() ? QVariant() : QVariant(next)});
+        };
+        team::TeamCustomerRecords records(administrator);
+        const qint64 a = records.add(shop(QStringLiteral("盛世小卖部"))).key;
+        const qint64 b = records.add(shop(QStringLiteral("明珠贸易"))).key;
+        const qint64 c = records.add(shop(QStringLiteral("天河茶行"))).key;
+        entry(a, QStringLiteral("2026-12-10"));
+        entry(b, QStringLiteral("2026-12-01"));
+        entry(b, QString());  // the latest plans nothing
+        entry(c, QStringLiteral("2026-12-31"));
+        entry(a, QStringLiteral("2026-12-03"));
+
+        QCOMPARE(team::TeamSchema(administrator).prepare(), team::TeamSchema::Outcome::Upgraded);
+        QCOMPARE(administrator.scalar(QStringLiteral(
+                     "SELECT string_agg(客户序号 || ':' || 下次跟进, ' ' ORDER BY 下次跟进, 序号) "
+                     "FROM corvane.MyTable_FollowUpDue")),
+                 QStringLiteral("%1:2026-12-03 %2:2026-12-31").arg(a).arg(c));
+        team::TeamConnection member = server_->memberOf(db);
+        QCOMPARE(team::TeamFollowUps(member).dueCount(kToday), 1);
     }
 
     // A member's entry for a customer a colleague just deleted is refused in
