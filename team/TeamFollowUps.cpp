@@ -8,6 +8,8 @@ namespace corvane::team {
 const QString TeamFollowUps::kDueKeys = QStringLiteral(
     "SELECT 客户序号 FROM corvane.MyTable_FollowUpDue WHERE 下次跟进 <= $1 ORDER BY 下次跟进, "
     "序号");
+const QString TeamFollowUps::kDueCount =
+    QStringLiteral("SELECT count(*) FROM corvane.MyTable_FollowUpDue WHERE 下次跟进 <= $1");
 
 QList<followups::Entry> TeamFollowUps::history(qint64 customerKey) {
     const TeamResult result = connection_.exec(
@@ -53,11 +55,7 @@ bool TeamFollowUps::remove(qint64 entryKey) {
 }
 
 qint64 TeamFollowUps::dueCount(const QDate& today) {
-    return connection_
-        .scalar(QStringLiteral("SELECT count(*) FROM corvane.MyTable_FollowUpDue WHERE 下次跟进 "
-                               "<= $1"),
-                {followups::dueValues(today).first()})
-        .toLongLong();
+    return connection_.scalar(kDueCount, {followups::dueValues(today).first()}).toLongLong();
 }
 
 }  // namespace corvane::team

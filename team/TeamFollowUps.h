@@ -20,9 +20,10 @@ public:
     bool remove(qint64 entryKey) override;
     qint64 dueCount(const QDate& today) override;
 
-    // The keys of the customers due on `today`, most overdue first (the
-    // order of the file's due listing).
+    // The keys of the customers due on the day of $1, most overdue first
+    // (the order of the file's due listing), and their number.
     static const QString kDueKeys;
+    static const QString kDueCount;
 
 private:
     TeamConnection& connection_;

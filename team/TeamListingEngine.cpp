@@ -40,11 +40,7 @@ public:
 
     KeyOrder order() const override { return KeyOrder::Listed; }
     qint64 count() override {
-        return connection_
-            .scalar(QStringLiteral("SELECT count(*) FROM corvane.MyTable_FollowUpDue WHERE "
-                                   "下次跟进 <= $1"),
-                    {today_})
-            .toLongLong();
+        return connection_.scalar(TeamFollowUps::kDueCount, {today_}).toLongLong();
     }
     std::vector<qint64> keys(std::optional<qint64>, qint64) override {
         const TeamResult result = connection_.exec(TeamFollowUps::kDueKeys, {today_});
