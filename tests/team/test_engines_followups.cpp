@@ -5,6 +5,7 @@
 // customer goes into the recycle bin and comes back. The file and the team
 // server must give the same.
 #include <memory>
+#include <thread>
 
 #include "FileCustomerRecords.h"
 #include "FollowUpStore.h"
@@ -252,6 +253,50 @@ private slots:
                  QStringLiteral("%1:2026-12-03 %2:2026-12-31").arg(a).arg(c));
         team::TeamConnection member = server_->memberOf(db);
         QCOMPARE(team::TeamFollowUps(member).dueCount(kToday), 1);
+    }
+
+    // Two colleagues write entries of one customer at the same moment: the
+    // second waits for the first, both are kept, and the later one is the
+    // customer's due date.
+    void colleaguesWritingAtOnceTakeTurns() {
+        TEAM_SERVER_REQUIRED(server_);
+        const test::ServerDatabase team(*server_);
+        const qint64 customer = team::TeamCustomerRecords(*team.administrator)
+                                    .add(shop(QStringLiteral("盛世小卖部")))
+                                    .key;
+        const std::unique_ptr<team::TeamConnection> first = team.member();
+        const std::unique_ptr<team::TeamConnection> second = team.member();
+        const QDateTime now(kToday, QTime(9, 0));
+
+        team::TeamTransaction held(*first);
+        team::TeamFollowUps(*first).add(customer, QStringLiteral("电话"), QStringLiteral("先打的"),
+                                        QDate(2026, 12, 20), now);
+        QString secondFailure;
+        std::thread meanwhile([&] {
+            try {
+                team::TeamFollowUps(*second).add(customer, QStringLiteral("微信"),
+                                                 QStringLiteral("后发的"), QDate(2026, 12, 12),
+                                                 now);
+            } catch (const team::TeamError& error) {
+                secondFailure = error.message();
+            }
+        });
+        // Commit only once the second one waits on the first.
+        const QString pid = QString::number(second->backendPid());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            team.administrator->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM pg_locks WHERE "
+                                                      "pid = $1 AND NOT granted)"),
+                                       {pid}) == QStringLiteral("t"),
+            60000);
+        held.commit();
+        meanwhile.join();
+        QCOMPARE(secondFailure, QString());
+        QCOMPARE(team::TeamFollowUps(*team.administrator).history(customer).size(), 2);
+        QCOMPARE(team.administrator->scalar(
+                     QStringLiteral(
+                         "SELECT 下次跟进 FROM corvane.MyTable_FollowUpDue WHERE 客户序号 = $1"),
+                     {customer}),
+                 QStringLiteral("2026-12-12"));
     }
 
     // A member's entry for a customer a colleague just deleted is refused in
