@@ -26,6 +26,7 @@
 #include "CustomerListModel.h"
 #include "Database.h"
 #include "FollowUpDialog.h"
+#include "FollowUpStore.h"
 #include "FollowUps.h"
 #include "Measure.h"
 #include "PaintedGrid.h"
@@ -96,6 +97,7 @@ void runFollowUpSection(BenchContext& c) {
 
     std::vector<double> raw, open, save, due, notice;
     qint64 dueCount = 0;
+    FileFollowUps store(connection);
     for (int i = 0; i < c.runs; ++i) {
         raw.push_back(rawRead(connection, customerlist::kAllRecords));
         // A customer in the second half of the file, another one each run;
@@ -103,7 +105,7 @@ void runFollowUpSection(BenchContext& c) {
         // even step) whose new entry would leave the due list.
         const qint64 customer = (c.records / 2 + i * 7919 % (c.records / 2)) | 1;
         open.push_back(secondsOf([&] {
-            FollowUpDialog dialog(connection, customer, QStringLiteral("客户"));
+            FollowUpDialog dialog(store, customer, QStringLiteral("客户"));
             dialog.grab();
         }));
         save.push_back(secondsOf([&] {

@@ -1,9 +1,11 @@
 #include "TeamListingEngine.h"
 
 #include "CustomerList.h"
+#include "FollowUps.h"
 #include "TeamConnection.h"
 #include "TeamCustomer.h"
 #include "TeamError.h"
+#include "TeamFollowUps.h"
 #include "TeamListing.h"
 #include "TextRules.h"
 
@@ -26,6 +28,39 @@ public:
 
 private:
     TeamListing listing_;
+};
+
+// 今日待跟进: the customers whose latest entry plans a follow-up on or
+// before the day of its marker, most overdue first, from the due table kept
+// by the server (whose customers all exist).
+class TeamDueKeys : public ListedKeys {
+public:
+    TeamDueKeys(TeamConnection& connection, QString today)
+        : connection_(connection), today_(std::move(today)) {}
+
+    KeyOrder order() const override { return KeyOrder::Listed; }
+    qint64 count() override {
+        return connection_.scalar(TeamFollowUps::kDueCount, {today_}).toLongLong();
+    }
+    std::vector<qint64> keys(std::optional<qint64>, qint64) override {
+        const TeamResult result = connection_.exec(TeamFollowUps::kDueKeys, {today_});
+        std::vector<qint64> found;
+        found.reserve(size_t(result.rowCount()));
+        for (int row = 0; row < result.rowCount(); ++row)
+            found.push_back(result.text(row, 0).toLongLong());
+        return found;
+    }
+    bool contains(qint64 key) override {
+        return !connection_
+                    .scalar(QStringLiteral("SELECT 1 FROM corvane.MyTable_FollowUpDue WHERE "
+                                           "客户序号 = $1 AND 下次跟进 <= $2"),
+                            {key, today_})
+                    .isNull();
+    }
+
+private:
+    TeamConnection& connection_;
+    QString today_;
 };
 
 // The search text of the search's n-th marker, as the file binds it.
@@ -54,6 +89,8 @@ std::unique_ptr<ListedKeys> listingOf(TeamConnection& connection, const QString&
         return std::make_unique<TeamListedKeys>(TeamListing::matching(
             connection, searchValue(values, 0), searchValue(values, 1), searchValue(values, 2)));
     }
+    if (sql == followups::kDueListing)
+        return std::make_unique<TeamDueKeys>(connection, values.value(0));
     throw TeamError(TeamError::Kind::Statement,
                     QStringLiteral("团队模式下不能这样列出客户，请改用全部记录、状态或查找。"));
 }

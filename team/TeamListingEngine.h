@@ -7,7 +7,7 @@ namespace corvane::team {
 class TeamConnection;
 
 // The customer list over the team server. It knows the customer list
-// statements by their text (all records, the three statuses, the search) and
+// statements by their text (all records, the three statuses, the search, 今日待跟进) and
 // runs its own listings for them on corvane.MyTable; any other statement is
 // refused with a TeamError. Fields: 序号, the file's columns in the file's
 // order, then 行版本 (the row version).

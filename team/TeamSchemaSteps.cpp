@@ -255,6 +255,65 @@ QList<SchemaStep> makeSteps() {
     };
     steps << changedKeys;
 
+    // 今日待跟进 read the latest entry of every customer each time: half a
+    // second on a team of 200,000 customers. As in the file, each customer's
+    // latest entry, when it names a day, is kept in a table of its own, read
+    // by date, by triggers on the entries (a customer that goes takes its
+    // entries along, and so its row). Dates sort as bytes.
+    SchemaStep dueTable;
+    dueTable.version = int(steps.size()) + 1;
+    dueTable.statements = {
+        QStringLiteral("DROP VIEW corvane.MyTable_FollowUpDue"),
+        QStringLiteral("CREATE TABLE corvane.MyTable_FollowUpDue(客户序号 bigint PRIMARY KEY, "
+                       "序号 bigint NOT NULL, 下次跟进 text COLLATE \"C\" NOT NULL)"),
+        QStringLiteral("CREATE INDEX MyTable_FollowUpDue_下次跟进 ON "
+                       "corvane.MyTable_FollowUpDue(下次跟进, 序号) INCLUDE (客户序号)"),
+        // Members write entries but not this table: the function runs with
+        // the owners' rights. The customers' rows are locked first, so that
+        // two colleagues writing entries of one customer at once take turns,
+        // the second reading the first one's entry.
+        QStringLiteral(
+            "CREATE FUNCTION corvane.MyTable_FollowUp_due() RETURNS trigger LANGUAGE plpgsql "
+            "SECURITY DEFINER SET search_path = corvane, pg_temp AS $$\n"
+            "BEGIN\n"
+            "  IF TG_OP = 'TRUNCATE' THEN\n"
+            "    DELETE FROM MyTable_FollowUpDue;\n"
+            "    RETURN NULL;\n"
+            "  END IF;\n"
+            "  PERFORM 1 FROM MyTable WHERE 序号 IN (SELECT 客户序号 FROM changed) ORDER BY 序号 "
+            "FOR NO KEY UPDATE;\n"
+            "  DELETE FROM MyTable_FollowUpDue WHERE 客户序号 IN (SELECT 客户序号 FROM changed);\n"
+            "  INSERT INTO MyTable_FollowUpDue(客户序号, 序号, 下次跟进)\n"
+            "    SELECT 客户序号, 序号, 下次跟进 FROM (SELECT DISTINCT ON (f.客户序号) f.客户序号, "
+            "f.序号, f.下次跟进 FROM MyTable_FollowUp f WHERE f.客户序号 IN (SELECT 客户序号 FROM "
+            "changed) ORDER BY f.客户序号, f.序号 DESC) AS latest WHERE 下次跟进 > '';\n"
+            "  RETURN NULL;\n"
+            "END$$"),
+        QStringLiteral("CREATE TRIGGER MyTable_FollowUp_due_inserted AFTER INSERT ON "
+                       "corvane.MyTable_FollowUp REFERENCING NEW TABLE AS changed FOR EACH "
+                       "STATEMENT EXECUTE FUNCTION corvane.MyTable_FollowUp_due()"),
+        QStringLiteral("CREATE TRIGGER MyTable_FollowUp_due_deleted AFTER DELETE ON "
+                       "corvane.MyTable_FollowUp REFERENCING OLD TABLE AS changed FOR EACH "
+                       "STATEMENT EXECUTE FUNCTION corvane.MyTable_FollowUp_due()"),
+        // An entry moved to another customer changes both.
+        QStringLiteral("CREATE TRIGGER MyTable_FollowUp_due_updated_from AFTER UPDATE ON "
+                       "corvane.MyTable_FollowUp REFERENCING OLD TABLE AS changed FOR EACH "
+                       "STATEMENT EXECUTE FUNCTION corvane.MyTable_FollowUp_due()"),
+        QStringLiteral("CREATE TRIGGER MyTable_FollowUp_due_updated_to AFTER UPDATE ON "
+                       "corvane.MyTable_FollowUp REFERENCING NEW TABLE AS changed FOR EACH "
+                       "STATEMENT EXECUTE FUNCTION corvane.MyTable_FollowUp_due()"),
+        QStringLiteral("CREATE TRIGGER MyTable_FollowUp_due_emptied AFTER TRUNCATE ON "
+                       "corvane.MyTable_FollowUp FOR EACH STATEMENT EXECUTE FUNCTION "
+                       "corvane.MyTable_FollowUp_due()"),
+        QStringLiteral("REVOKE ALL ON FUNCTION corvane.MyTable_FollowUp_due() FROM PUBLIC"),
+        QStringLiteral(
+            "INSERT INTO corvane.MyTable_FollowUpDue(客户序号, 序号, 下次跟进) SELECT 客户序号, "
+            "序号, 下次跟进 FROM (SELECT DISTINCT ON (客户序号) 客户序号, 序号, 下次跟进 FROM "
+            "corvane.MyTable_FollowUp ORDER BY 客户序号, 序号 DESC) AS latest WHERE 下次跟进 > ''"),
+        QStringLiteral("GRANT SELECT ON corvane.MyTable_FollowUpDue TO {members}"),
+    };
+    steps << dueTable;
+
     return steps;
 }
 

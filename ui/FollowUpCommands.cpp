@@ -19,8 +19,6 @@ FollowUpCommands::FollowUpCommands(Session& session, CustomerGrid& grid, StatusP
 }
 
 void FollowUpCommands::openFollowUps() {
-    // The contact history is kept in the file only so far.
-    if (session_.isTeam()) return;
     bool isKey = false;
     const qint64 key =
         grid_.hasCurrentRow() ? grid_.currentField(QStringLiteral("序号")).toLongLong(&isKey) : 0;
@@ -28,8 +26,8 @@ void FollowUpCommands::openFollowUps() {
         showMessage(QStringLiteral("请先在列表中点击一位客户"));
         return;
     }
-    FollowUpDialog dialog(session_.customerConnection(), key,
-                          grid_.currentField(QStringLiteral("客户名称")), owner_);
+    FollowUpDialog dialog(session_.followUps(), key, grid_.currentField(QStringLiteral("客户名称")),
+                          owner_);
     ModalScript::execDialog(dialog);
 }
 
@@ -41,7 +39,7 @@ void FollowUpCommands::listDueToday() {
 }
 
 void FollowUpCommands::showDueNotice() {
-    const qint64 due = followups::dueCount(session_.customerConnection(), QDate::currentDate());
+    const qint64 due = session_.followUps().dueCount(QDate::currentDate());
     if (due > 0) status_.setText(1, followups::dueNotice(due));
 }
 

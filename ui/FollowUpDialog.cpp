@@ -10,6 +10,7 @@
 
 #include "Dialogs.h"
 #include "ErrorHandler.h"
+#include "FollowUpStore.h"
 #include "FollowUps.h"
 #include "TypedDate.h"
 
@@ -29,9 +30,9 @@ QPushButton* makeButton(const QString& caption, const char* name, QWidget* paren
 
 }  // namespace
 
-FollowUpDialog::FollowUpDialog(Connection& connection, qint64 customerKey,
+FollowUpDialog::FollowUpDialog(FollowUpStore& store, qint64 customerKey,
                                const QString& customerName, QWidget* parent)
-    : QDialog(parent), connection_(connection), customerKey_(customerKey) {
+    : QDialog(parent), store_(store), customerKey_(customerKey) {
     setObjectName(QStringLiteral("FollowUpDialog"));
     setWindowTitle(QStringLiteral("跟进记录 - ") + customerName);
 
@@ -190,7 +191,7 @@ void FollowUpDialog::save() {
         nextDateEdit->selectAll();
         return;
     }
-    followups::add(connection_, customerKey_, wayBox->currentText(), text, date);
+    store_.add(customerKey_, wayBox->currentText(), text, date, QDateTime::currentDateTime());
     textEdit->clear();
     setNextDate(QDate());
     loadHistory();
@@ -208,12 +209,12 @@ void FollowUpDialog::deleteSelected() {
         messageBox(this, QStringLiteral("确定要删除这条跟进记录吗？"), QStringLiteral("信息提示"),
                    BoxIcon::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) return;
-    followups::remove(connection_, key);
+    store_.remove(key);
     loadHistory();
 }
 
 void FollowUpDialog::loadHistory() {
-    const QList<followups::Entry> entries = followups::history(connection_, customerKey_);
+    const QList<followups::Entry> entries = store_.history(customerKey_);
     historyTable->setRowCount(0);
     historyTable->setRowCount(static_cast<int>(entries.size()));
     for (int row = 0; row < entries.size(); ++row) {

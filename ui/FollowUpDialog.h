@@ -13,7 +13,7 @@ class QMenu;
 
 namespace corvane {
 
-class Connection;
+class FollowUpStore;
 
 // "跟进记录 - <客户名称>": one customer's contact history, newest first, and a
 // form below it to write the next entry. Each 保存 writes at once and the
@@ -23,7 +23,7 @@ class Connection;
 class FollowUpDialog : public QDialog {
     Q_OBJECT
 public:
-    FollowUpDialog(Connection& connection, qint64 customerKey, const QString& customerName,
+    FollowUpDialog(FollowUpStore& store, qint64 customerKey, const QString& customerName,
                    QWidget* parent = nullptr);
 
     // 下次跟进 as typed or chosen; invalid when the box is empty or holds no
@@ -64,7 +64,7 @@ private:
     void loadHistory();
     void setDateFromToday(int days, int months);
 
-    Connection& connection_;
+    FollowUpStore& store_;
     qint64 customerKey_;
     QMenu* calendarPopup_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "TeamConnection.h"
 #include "TeamCustomerRecords.h"
 #include "TeamCustomerView.h"
+#include "TeamFollowUps.h"
 #include "TeamRecycleBin.h"
 
 namespace corvane {
@@ -23,6 +24,7 @@ Session::Session(QObject* parent) : QObject(parent) {
     indexBuild_ = new SearchIndexBuild(this);
     records_ = std::make_unique<FileCustomerRecords>(customerConnection_);
     recycleBin_ = std::make_unique<FileRecycleBin>(customerConnection_);
+    followUps_ = std::make_unique<FileFollowUps>(customerConnection_);
 }
 
 Query::KeyView Session::keyView(const CustomerViewSettings& viewSettings) {
@@ -41,6 +43,7 @@ void Session::useTeam(std::unique_ptr<team::TeamConnection> connection, const QS
     teamPassword_ = password;
     records_ = std::make_unique<team::TeamCustomerRecords>(*connection);
     recycleBin_ = std::make_unique<team::TeamRecycleBin>(*connection);
+    followUps_ = std::make_unique<team::TeamFollowUps>(*connection);
     teamConnection_ = std::move(connection);
     teamCaption_ = caption;
 }
@@ -59,6 +62,7 @@ Session::~Session() {
     delete adminList_;
     records_.reset();
     recycleBin_.reset();
+    followUps_.reset();
 }
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include "Connection.h"
 #include "CustomerRecords.h"
 #include "CustomerView.h"
+#include "FollowUpStore.h"
 #include "Query.h"
 #include "RecycleBinStore.h"
 #include "TeamSettings.h"
@@ -50,6 +51,8 @@ public:
     CustomerRecords& records() { return *records_; }
     // The recycle bin of the same engine.
     RecycleBinStore& recycleBin() { return *recycleBin_; }
+    // The customers' contact history of the same engine.
+    FollowUpStore& followUps() { return *followUps_; }
 
     // Team mode: the customers are on a PostgreSQL server shared with
     // colleagues, reached through `connection`; the file is not opened.
@@ -92,6 +95,7 @@ private:
     // Declared after the connections it writes through.
     std::unique_ptr<CustomerRecords> records_;
     std::unique_ptr<RecycleBinStore> recycleBin_;
+    std::unique_ptr<FollowUpStore> followUps_;
     Query* customerList_ = nullptr;
     Query* adminList_ = nullptr;
     CustomerListModel* adminModel_ = nullptr;

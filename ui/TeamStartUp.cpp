@@ -11,6 +11,7 @@
 #include "CustomerList.h"
 #include "Dialogs.h"
 #include "ErrorHandler.h"
+#include "FollowUpCommands.h"
 #include "MainMenus.h"
 #include "MainWindow.h"
 #include "ModalScript.h"
@@ -96,14 +97,14 @@ void MainWindow::startTeamSession() {
         status_->setText(1, caption);
         new TeamLiveList(server, *grid_, *status_, this);
     });
+    // Then panel 1 says who is due today, as after a log-in to the file.
+    if (session_->customerList()->isOpen()) guarded([this] { followUps_->showDueNotice(); });
 }
 
 void MainWindow::keepFileCommandsAway() {
     // What works on the file alone is not offered on the server, by the
     // items' object names.
     const QStringList fileOnly = {
-        QStringLiteral("FollowUps"),      // 跟进记录…
-        QStringLiteral("DueToday"),       // 今日待跟进
         QStringLiteral("ImportAction"),   // 从 Excel 或 CSV 导入…
         QStringLiteral("backupAction"),   // 备份数据库…
         QStringLiteral("restoreAction"),  // 从备份恢复…
