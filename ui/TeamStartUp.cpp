@@ -82,14 +82,12 @@ void MainWindow::keepFileCommandsAway() {
     // What works on the file alone is not offered on the server, by the
     // items' object names.
     const QStringList fileOnly = {
-        QStringLiteral("N14"),            // 删除数据库所有信息
-        QStringLiteral("N6"),             // 优化数据库碎片
-        QStringLiteral("FollowUps"),      // 跟进记录…
-        QStringLiteral("DueToday"),       // 今日待跟进
-        QStringLiteral("ImportAction"),   // 从 Excel 或 CSV 导入…
-        QStringLiteral("backupAction"),   // 备份数据库…
-        QStringLiteral("restoreAction"),  // 从备份恢复…
-        QStringLiteral("UploadToTeam"),   // 上传到团队服务器…: the team is already on one
+        QStringLiteral("N14"),           // 删除数据库所有信息
+        QStringLiteral("N6"),            // 优化数据库碎片
+        QStringLiteral("FollowUps"),     // 跟进记录…
+        QStringLiteral("DueToday"),      // 今日待跟进
+        QStringLiteral("ImportAction"),  // 从 Excel 或 CSV 导入…
+        QStringLiteral("UploadToTeam"),  // 上传到团队服务器…: the team is already on one
     };
     for (QAction* action : findChildren<QAction*>())
         if (fileOnly.contains(action->objectName())) action->setEnabled(false);

@@ -2,15 +2,14 @@
 // missing texts, tabs, line breaks and backslashes in their remarks, follow-
 // ups, a recycle bin, a follow-up whose customer another tool deleted. Every
 // column arrives as the file holds it, or nothing arrives at all.
-#include <sqlite3.h>
-
-#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "CustomerDeletion.h"
 #include "CustomerTable.h"
 #include "SchemaUpdate.h"
 #include "StoreTransaction.h"
+#include "TableChecksums.h"
 #include "TeamConnection.h"
 #include "TeamCustomers.h"
 #include "TeamError.h"
@@ -21,85 +20,13 @@
 
 using namespace corvane;
 using namespace corvane::team;
-using corvane::test::CustomerTable;
+using namespace corvane::test;
 using corvane::test::TeamTestDatabase;
 using corvane::test::TeamTestServer;
 
 namespace {
 
 constexpr int kCustomers = 100000;
-
-// The tables and the columns compared, with the key that orders them.
-struct Compared {
-    QString table, columns, order;
-};
-const QList<Compared> kCompared = {
-    {QStringLiteral("MyTable"),
-     QStringLiteral("序号, 客户名称, 联系人, 联系方式, 职位, 客户渠道, 类型, 企业类别, 行业类别, "
-                    "编辑时间, 级别, 备注"),
-     QStringLiteral("序号")},
-    {QStringLiteral("MyTable_FollowUp"),
-     QStringLiteral("序号, 客户序号, 跟进时间, 方式, 内容, 下次跟进"), QStringLiteral("序号")},
-    {QStringLiteral("MyTable_RecycleBin"),
-     QStringLiteral("回收序号, 序号, 客户名称, 联系人, 联系方式, 职位, 客户渠道, 类型, 企业类别, "
-                    "行业类别, 编辑时间, 级别, 备注, 删除时间"),
-     QStringLiteral("回收序号")},
-    {QStringLiteral("MyTable_RecycleBin_FollowUp"),
-     QStringLiteral("回收序号, 序号, 客户序号, 跟进时间, 方式, 内容, 下次跟进"),
-     QStringLiteral("回收序号, 序号")},
-};
-
-// Every value of every row, NULL told apart from empty, in key order.
-class Checksum {
-public:
-    void value(bool isNull, const QByteArray& text) {
-        hash_.addData(isNull ? QByteArrayView("\x1fN") : QByteArrayView("\x1fV"));
-        if (!isNull) hash_.addData(text);
-    }
-    void endRow() {
-        hash_.addData(QByteArrayView("\x1e"));
-        ++rows_;
-    }
-    QString result() {
-        return QString::number(rows_) + u' ' + QString::fromLatin1(hash_.result().toHex());
-    }
-
-private:
-    QCryptographicHash hash_{QCryptographicHash::Sha256};
-    qint64 rows_ = 0;
-};
-
-QString fileChecksum(Connection& file, const Compared& c, const QString& where = QString()) {
-    Statement read(
-        file,
-        QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %4").arg(c.columns, c.table, where, c.order));
-    Checksum sum;
-    while (read.step()) {
-        for (int column = 0; column < read.columnCount(); ++column) {
-            sqlite3_stmt* row = read.raw();
-            const bool isNull = sqlite3_column_type(row, column) == SQLITE_NULL;
-            sum.value(
-                isNull,
-                isNull ? QByteArray()
-                       : QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
-                                    sqlite3_column_bytes(row, column)));
-        }
-        sum.endRow();
-    }
-    return sum.result();
-}
-
-QString serverChecksum(TeamConnection& server, const Compared& c) {
-    const TeamResult rows = server.exec(
-        QStringLiteral("SELECT %1 FROM corvane.%2 ORDER BY %3").arg(c.columns, c.table, c.order));
-    Checksum sum;
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        for (int column = 0; column < rows.columnCount(); ++column)
-            sum.value(rows.isNull(row, column), rows.bytes(row, column));
-        sum.endRow();
-    }
-    return sum.result();
-}
 
 // An owner's list: what people type, and what other tools leave.
 void fillLikeAnOwner(CustomerTable& file) {
@@ -181,12 +108,16 @@ private slots:
         const auto team = emptyTeam(db);
         const QString before = fileChecksum(file_->connection, kCompared.at(0));
         qint64 lastDone = 0, lastTotal = 0;
+        QElapsedTimer took;
+        took.start();
         const std::optional<UploadCounts> counts =
             uploadToTeam(file_->connection, *team, [&](qint64 done, qint64 total) {
                 lastDone = done;
                 lastTotal = total;
                 return true;
             });
+        // For the record, not a limit: the time varies with the machine.
+        qInfo("upload of %d customers: %lld ms", kCustomers, took.elapsed());
         QVERIFY(counts);
         QCOMPARE(counts->customers, kCustomers - 30);
         QCOMPARE(counts->binned, 30);
