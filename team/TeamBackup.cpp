@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <vector>
@@ -148,8 +150,16 @@ TeamBackup::TeamBackup(const QString& target, const QString& adminPasswordHash, 
                   QByteArray::number(QRandomGenerator::system()->generate64(), 36);
     Connection file(QStringLiteral("TeamBackupFile"));
     configureConnection(file, scratch_, QString::fromLatin1(scratchKey_));
-    createDatabase(file, adminPasswordHash, today);
-    schema::bringUpToDate(file);
+    try {
+        createDatabase(file, adminPasswordHash, today);
+        schema::bringUpToDate(file);
+    } catch (const StoreError& e) {
+        // The temporary name means nothing to the user: the folder does.
+        throw StoreError(
+            QStringLiteral("无法在“%1”中写入备份：%2")
+                .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath()), e.message()),
+            e.code());
+    }
     file.close();
 }
 

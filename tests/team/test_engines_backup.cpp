@@ -89,13 +89,25 @@ void fillLikeAnOwner(Connection& file) {
     deleteCustomer(file, QStringLiteral("2"));
 }
 
-// The owner's list the cases back up and restore, and its checksums.
+QString writeFileBackup(FileDatabase& file, const QString& folder) {
+    const QString target = QDir(folder).filePath(QStringLiteral("店里.cvbak"));
+    const std::unique_ptr<Connection> source =
+        backup::openSource(file.dir.databaseFile(), kFileKey);
+    backup::writeBackup(*source, target, kBackupPassword);
+    return target;
+}
+
+// The owner's list the cases back up and restore, its checksums and its
+// backup made by file mode.
 struct OwnersList {
     FileDatabase file;
     QStringList sums;
+    ScratchDir folder;
+    QString backupFile;
     OwnersList() {
         fillLikeAnOwner(file.connection);
         sums = fileChecksums(file.connection.handle());
+        backupFile = writeFileBackup(file, folder.path());
     }
 };
 
@@ -106,14 +118,6 @@ struct OpenedBackup {
         : db(backup::openChecked(file, password.toUtf8())) {}
     ~OpenedBackup() { engine::close(db); }
 };
-
-QString writeFileBackup(FileDatabase& file, const QString& folder) {
-    const QString target = QDir(folder).filePath(QStringLiteral("店里.cvbak"));
-    const std::unique_ptr<Connection> source =
-        backup::openSource(file.dir.databaseFile(), kFileKey);
-    backup::writeBackup(*source, target, kBackupPassword);
-    return target;
-}
 
 }  // namespace
 
@@ -156,7 +160,7 @@ private slots:
         QString adminPassword;
         std::unique_ptr<ServerDatabase> server;
         if (kind == QStringLiteral("file")) {
-            target = writeFileBackup(owner_->file, folder.path());
+            target = owner_->backupFile;
             adminPassword = QStringLiteral("123456");
         } else {
             server = ownersServer();
@@ -205,8 +209,7 @@ private slots:
     void restoreReplacesEverythingThere_data() { addEngineRows(); }
     void restoreReplacesEverythingThere() {
         QFETCH(QString, kind);
-        ScratchDir folder;
-        const QString backupFile = writeFileBackup(owner_->file, folder.path());
+        const QString backupFile = owner_->backupFile;
         const QStringList others = {QStringLiteral("另一家店"), QStringLiteral("赵老板")};
         if (kind == QStringLiteral("file")) {
             FileDatabase file;
@@ -258,7 +261,8 @@ private slots:
         TEAM_SERVER_REQUIRED(server_);
         QFETCH(QString, attempt);
         ScratchDir folder;
-        QString backupFile = writeFileBackup(owner_->file, folder.path());
+        const QString backupFile = folder.file(QStringLiteral("店里.cvbak"));
+        QVERIFY(QFile::copy(owner_->backupFile, backupFile));
         ServerDatabase server(*server_);
         team::TeamCustomers administrator(*server.administrator);
         for (const QString& name : {QStringLiteral("另一家店"), QStringLiteral("第二家店")})

@@ -5,11 +5,14 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include "Backup.h"
 #include "CustomerDeletion.h"
 #include "CustomerTable.h"
+#include "EngineCalls.h"
 #include "SchemaUpdate.h"
 #include "StoreTransaction.h"
 #include "TableChecksums.h"
+#include "TeamBackup.h"
 #include "TeamConnection.h"
 #include "TeamCustomers.h"
 #include "TeamError.h"
@@ -147,6 +150,54 @@ private slots:
         const QString after = serverChecksum(*team, kCompared.at(0));
         QVERIFY_THROWS_EXCEPTION(TeamError, uploadToTeam(file_->connection, *team));
         QCOMPARE(serverChecksum(*team, kCompared.at(0)), after);
+    }
+
+    // 备份数据库 of a large team: what colleagues typed and other tools left
+    // (NULLs, tabs, line breaks, backslashes, "\N" as a text) comes back
+    // in the backup file exactly as the server holds it.
+    void aLargeTeamBacksUpWhole() {
+        TeamTestDatabase db;
+        const auto team = emptyTeam(db);
+        team->exec(
+            QStringLiteral(
+                "INSERT INTO corvane.MyTable(序号, 客户名称, 联系人, 联系方式, 职位, 客户渠道, "
+                "类型, "
+                "企业类别, 行业类别, 编辑时间, 级别, 备注) SELECT g, '杭州青禾茶叶商行' || g, CASE "
+                "WHEN "
+                "g % 7 = 0 THEN NULL ELSE '王老板' END, '0571-8' || lpad(g::text, 7, '0'), '店主', "
+                "'朋友介绍', CASE WHEN g % 5 = 0 THEN '老主顾' ELSE '跟进中' END, '', '茶叶', "
+                "'2026-12-01 09:30:00', '★★', (ARRAY[NULL, E'老客户\\t每月进货', "
+                "E'第一行\\n第二行', E'路径 C:\\\\单据\\\\2026', E'Windows 换行\\r\\n下一行', "
+                "'\\N 不是空值', '  前后有空格  ', ''])[g % 8 + 1] FROM generate_series(1, %1) g")
+                .arg(kCustomers));
+        team->exec(
+            QStringLiteral(
+                "INSERT INTO corvane.MyTable_FollowUp(客户序号, 跟进时间, 方式, 内容, 下次跟进) "
+                "SELECT "
+                "g, '2026-12-01 10:00', '电话', E'谈了价格\\t报价单\\n已发', CASE WHEN g % 20 = 0 "
+                "THEN '2026-12-20' END FROM generate_series(10, %1, 10) g")
+                .arg(kCustomers));
+        for (qint64 key = kCustomers; key > kCustomers - 30; --key)
+            team->exec(QStringLiteral("SELECT corvane.MyTable_MoveToBin($1, 1, '2026-12-10')"),
+                       {key});
+
+        ScratchDir folder;
+        const QString backupFile = folder.file(QStringLiteral("团队.cvbak"));
+        std::optional<TeamBackupCounts> counts;
+        {
+            TeamBackup backup(backupFile, QStringLiteral("hash"), QDate::currentDate());
+            QElapsedTimer took;
+            took.start();
+            counts = backup.write(*team, QStringLiteral("备份密码2026"));
+            // For the record, not a limit: the time varies with the machine.
+            qInfo("backup of %d customers: %lld ms", kCustomers, took.elapsed());
+        }
+        QVERIFY(counts);
+        QCOMPARE(counts->customers, qint64(kCustomers - 30));
+        sqlite3* opened = backup::openChecked(backupFile, "备份密码2026");
+        const QStringList inBackup = fileChecksums(opened);
+        engine::close(opened);
+        QCOMPARE(inBackup, serverChecksums(*team));
     }
 
     void stoppedOrRefusedLeavesTheServerEmpty() {
