@@ -340,11 +340,15 @@ void SafetyCommands::restoreTeam() {
     }
     rememberBackupFolder(source);
     if (session_.customerList()->isOpen()) session_.customerList()->refresh();
-    showMessage(
+    QString said =
         QStringLiteral("已从备份恢复到团队服务器：客户 %1 位，跟进记录 %2 条，回收站 %3 条。")
             .arg(counts->customers)
             .arg(counts->followUps)
-            .arg(counts->binned));
+            .arg(counts->binned);
+    if (counts->orphanedFollowUps > 0)
+        said += QStringLiteral("\n另有 %1 条跟进记录所属的客户已不存在，没有恢复。")
+                    .arg(counts->orphanedFollowUps);
+    showMessage(said);
 }
 
 void SafetyCommands::startAutomaticCopy() {
