@@ -160,6 +160,33 @@ void TeamConnection::cancelCopy() {
     while (PGresult* result = PQgetResult(conn_)) PQclear(result);
 }
 
+void TeamConnection::beginCopyOut(const QString& sql) {
+    PGresult* result = PQexec(conn_, sql.toUtf8().constData());
+    if (!result || PQresultStatus(result) != PGRES_COPY_OUT) fail(result);
+    PQclear(result);
+}
+
+bool TeamConnection::getCopyData(QByteArray& row) {
+    char* buffer = nullptr;
+    const int length = PQgetCopyData(conn_, &buffer, 0);
+    if (length >= 0) {
+        row = QByteArray(buffer, length);
+        PQfreemem(buffer);
+        return true;
+    }
+    if (length == -2) fail(nullptr);
+    // The end: the COPY's own result says whether every row was sent.
+    PGresult* refusal = nullptr;
+    while (PGresult* result = PQgetResult(conn_)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && !refusal)
+            refusal = result;
+        else
+            PQclear(result);
+    }
+    if (refusal) fail(refusal);
+    return false;
+}
+
 QString TeamConnection::quoteIdentifier(const QString& name) const {
     const QByteArray utf8 = name.toUtf8();
     char* quoted = PQescapeIdentifier(conn_, utf8.constData(), size_t(utf8.size()));

@@ -73,6 +73,13 @@ public:
     void endCopy();
     void cancelCopy();
 
+    // COPY ... TO STDOUT: starts it, then hands over one row at a time in
+    // the server's text form (with its newline) until it returns false at
+    // the end. A failure throws; the connection is ready for what follows
+    // once every row was taken.
+    void beginCopyOut(const QString& sql);
+    bool getCopyData(QByteArray& row);
+
     // A name quoted for use as an identifier (role, schema, channel), where
     // the language has no parameters.
     QString quoteIdentifier(const QString& name) const;

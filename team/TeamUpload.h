@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3;
+
 namespace corvane {
 class Connection;
 }
@@ -35,5 +37,21 @@ using UploadProgress = std::function<bool(qint64 done, qint64 total)>;
 // refuses this user.
 std::optional<UploadCounts> uploadToTeam(Connection& file, TeamConnection& server,
                                          const UploadProgress& progress = {});
+
+// What becomes of what the server holds before a copy.
+enum class ServerTables {
+    MustBeEmpty,  // refused when it holds any customer, follow-up or binned record
+    Replaced,     // emptied in the copy's transaction
+};
+
+// The copy under both 上传到团队服务器 and 从备份恢复: every customer,
+// follow-up and recycle-bin record of the open file `file` (only read, in one
+// read transaction) into the server's tables in one transaction, each with
+// its 序号 and with the search and sort columns computed on the way; the
+// server's keys continue after the file's. Nothing when the progress stopped
+// it; a failure or a stop leaves the server as it was.
+std::optional<UploadCounts> copyToTeam(sqlite3* file, TeamConnection& server,
+                                       ServerTables serverTables,
+                                       const UploadProgress& progress = {});
 
 }  // namespace corvane::team

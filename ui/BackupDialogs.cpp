@@ -138,7 +138,7 @@ void BackupDialog::accept() {
 }
 
 RestoreDialog::RestoreDialog(const QStringList& automaticCopies, const QString& initialFolder,
-                             QWidget* parent)
+                             QWidget* parent, Target target)
     : QDialog(parent), folder_(initialFolder) {
     setObjectName(QStringLiteral("restoreDialog"));
     setWindowTitle(QStringLiteral("从备份恢复"));
@@ -165,12 +165,19 @@ RestoreDialog::RestoreDialog(const QStringList& automaticCopies, const QString& 
     problem_ = problemLabel(this);
 
     auto* note = new QLabel(
-        QStringLiteral("恢复会用备份中的数据替换当前数据库；当前数据库保留为"
-                       "“SQLiteTest.sdb.恢复前-日期-时间”。恢复后，管理密码为备份中的管理密码。"),
+        target == Target::TeamServer
+            ? QStringLiteral("恢复会用备份中的客户、跟进记录和回收站替换团队服务器上的全部资料，"
+                             "所有同事都会看到恢复后的数据；团队成员和他们的密码不变。")
+            : QStringLiteral("恢复会用备份中的数据替换当前数据库；当前数据库保留为"
+                             "“SQLiteTest.sdb.恢复前-日期-时间”。恢复后，管理密码为备份中的管理"
+                             "密码。"),
         this);
     note->setWordWrap(true);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("自动备份:"), copies_);
+    if (target == Target::TeamServer)
+        copies_->hide();
+    else
+        form->addRow(QStringLiteral("自动备份:"), copies_);
     form->addRow(QStringLiteral("备份文件:"), withBrowseButton(this, file_, [this] { browse(); }));
     form->addRow(QStringLiteral("备份密码:"), password_);
     auto* layout = new QVBoxLayout(this);

@@ -40,12 +40,14 @@ private:
 };
 
 // 从备份恢复: a backup file and its password, or one of the automatic copies,
-// which need no password.
+// which need no password. Restoring to the team server, there are no
+// automatic copies and nothing is kept beside a file.
 class RestoreDialog : public QDialog {
     Q_OBJECT
 public:
+    enum class Target { DatabaseFile, TeamServer };
     RestoreDialog(const QStringList& automaticCopies, const QString& initialFolder,
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, Target target = Target::DatabaseFile);
 
     QString file() const;
     QString password() const;

@@ -30,6 +30,9 @@
 #include "Session.h"
 #include "Settings.h"
 #include "StatusPanels.h"
+#include "TeamBackup.h"
+#include "TeamConnection.h"
+#include "TeamRestore.h"
 #include "WorkProgress.h"
 
 namespace corvane {
@@ -163,6 +166,7 @@ void SafetyCommands::rememberBackupFolder(const QString& file) {
 }
 
 void SafetyCommands::backupDatabase() {
+    if (session_.isTeam()) return backupTeam();
     BackupDialog dialog(
         QDir(lastBackupFolder()).filePath(backup::defaultFileName(QDateTime::currentDateTime())),
         OwnFiles::ofThisProgram(), readAdminPassword(session_.customerConnection()), owner_);
@@ -212,6 +216,7 @@ void SafetyCommands::forgetStaleInitialPassword() {
 }
 
 void SafetyCommands::restoreFromBackup() {
+    if (session_.isTeam()) return restoreTeam();
     const QString file = databaseFile();
     RestoreDialog dialog(autobackup::copies(autobackup::folderFor(file)), lastBackupFolder(),
                          owner_);
@@ -264,8 +269,90 @@ void SafetyCommands::restoreFromBackup() {
         QStringLiteral("已从备份恢复。原来的数据库保留为“%1”。").arg(QFileInfo(kept).fileName()));
 }
 
+// The server's data goes into a backup file of the one-person kind. Its
+// administrator password is the backup password: the team's passwords are
+// the server's own and cannot go into a file.
+void SafetyCommands::backupTeam() {
+    BackupDialog dialog(
+        QDir(lastBackupFolder()).filePath(backup::defaultFileName(QDateTime::currentDateTime())),
+        OwnFiles::ofThisProgram(), std::nullopt, owner_);
+    if (ModalScript::execDialog(dialog) != QDialog::Accepted) return;
+    const QString target = dialog.file();
+    const QString password = dialog.password();
+    std::optional<team::TeamBackupCounts> counts;
+    try {
+        // Read on a connection of its own, off the window's thread: the
+        // window's connection stays with the live list.
+        const std::unique_ptr<team::TeamConnection> server = session_.openTeamWorkConnection();
+        team::TeamBackup writer(target, hashAdminPassword(password), QDate::currentDate());
+        const bool done = runInBackground(
+            owner_, QStringLiteral("正在备份团队数据库…"),
+            [&](WorkProgress& progress) { counts = writer.write(*server, password, &progress); });
+        if (!done || !counts) return;
+    } catch (const Error& e) {
+        showErrorMessage(QStringLiteral("备份失败：") + e.message());
+        return;
+    }
+    rememberBackupFolder(target);
+    showMessage(QStringLiteral("已备份到“%1”：客户 %2 位，跟进记录 %3 条，回收站 %4 条。\n"
+                               "请牢记备份密码：没有它无法恢复这个备份。\n这个备份也能在单机模式下"
+                               "用 工具 → 从备份恢复… 打开，恢复后管理密码就是这个备份密码。")
+                    .arg(QDir::toNativeSeparators(target))
+                    .arg(counts->customers)
+                    .arg(counts->followUps)
+                    .arg(counts->binned));
+}
+
+void SafetyCommands::restoreTeam() {
+    RestoreDialog dialog({}, lastBackupFolder(), owner_, RestoreDialog::Target::TeamServer);
+    if (ModalScript::execDialog(dialog) != QDialog::Accepted) return;
+    const QString source = dialog.file();
+    const QString password = dialog.password();
+    const auto answer = messageBox(
+        owner_,
+        QStringLiteral("恢复会用“%1”中的数据替换团队服务器上的全部客户、跟进记录和回收站，"
+                       "所有同事都会看到恢复后的数据。\n团队成员和他们的密码不变。\n\n"
+                       "要开始恢复吗？")
+            .arg(QDir::toNativeSeparators(source)),
+        QStringLiteral("从备份恢复"), BoxIcon::Question, QMessageBox::Ok | QMessageBox::Cancel,
+        QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok) return;
+
+    std::optional<team::UploadCounts> counts;
+    try {
+        const std::unique_ptr<team::TeamConnection> server = session_.openTeamWorkConnection();
+        const bool done =
+            runInBackground(owner_, QStringLiteral("正在从备份恢复…"), [&](WorkProgress& progress) {
+                counts = team::restoreToTeam(source, password.toUtf8(), *server,
+                                             [&progress](qint64 done, qint64 total) {
+                                                 if (total > 0)
+                                                     progress.setPermille(int(1000 * done / total));
+                                                 return !progress.cancelled();
+                                             });
+            });
+        if (!done || !counts) {
+            showMessage(QStringLiteral("恢复已取消，团队服务器上的数据没有改变。"));
+            return;
+        }
+    } catch (const Error& e) {
+        showErrorMessage(QStringLiteral("恢复失败，团队服务器上的数据没有改变：") + e.message());
+        return;
+    }
+    rememberBackupFolder(source);
+    if (session_.customerList()->isOpen()) session_.customerList()->refresh();
+    QString said =
+        QStringLiteral("已从备份恢复到团队服务器：客户 %1 位，跟进记录 %2 条，回收站 %3 条。")
+            .arg(counts->customers)
+            .arg(counts->followUps)
+            .arg(counts->binned);
+    if (counts->orphanedFollowUps > 0)
+        said += QStringLiteral("\n另有 %1 条跟进记录所属的客户已不存在，没有恢复。")
+                    .arg(counts->orphanedFollowUps);
+    showMessage(said);
+}
+
 void SafetyCommands::startAutomaticCopy() {
-    if (copyThread_) return;
+    if (copyThread_ || session_.isTeam()) return;
     const QString file = databaseFile();
     const QDateTime now = QDateTime::currentDateTime();
     if (!autobackup::isDue(file, now)) return;

@@ -34,7 +34,7 @@ public:
     bool deleteAll();
 
     // After a log-in: writes an automatic copy in the background when the
-    // newest one is more than a day old.
+    // newest one is more than a day old. Never in team mode: there is no file.
     void startAutomaticCopy();
     bool automaticCopyRunning() const;
     // Waits for a running automatic copy; with `stop`, asks it to stop first.
@@ -61,6 +61,9 @@ private:
     void rememberBackupFolder(const QString& file);
     void relistAfterRestore();
     void forgetStaleInitialPassword();
+    // The same commands on the team server.
+    void backupTeam();
+    void restoreTeam();
 
     Session& session_;
     StatusPanels& status_;

@@ -96,7 +96,10 @@ QString defaultFileName(const QDateTime& when) {
 }
 
 void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
-                  WorkProgress* progress, int kdfIterations) {
+                  WorkProgress* progress, int kdfIterations, int progressFrom) {
+    const auto reach = [progress, progressFrom](int permille) {
+        if (progress) progress->setPermille(progressFrom + permille * (1000 - progressFrom) / 1000);
+    };
     const QString temporary = leftovers::temporaryNameFor(target);
     // Created for its owner alone before the engine writes into it: a backup
     // holds every customer, encrypted or not.
@@ -130,8 +133,7 @@ void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
             if (progress) {
                 const int total = sqlite3_backup_pagecount(copy);
                 const int left = sqlite3_backup_remaining(copy);
-                if (total > 0)
-                    progress->setPermille(static_cast<int>(900LL * (total - left) / total));
+                if (total > 0) reach(static_cast<int>(900LL * (total - left) / total));
                 if (progress->cancelled()) break;
             }
             if (rc == SQLITE_DONE) break;
@@ -170,14 +172,14 @@ void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
             check.close();
         }
         if (syncFailure) std::rethrow_exception(syncFailure);
-        if (progress) progress->setPermille(980);
+        reach(980);
 
         if (::rename(QFile::encodeName(temporary).constData(),
                      QFile::encodeName(target).constData()) != 0)
             throw StoreError(
                 fileError(target, SQLITE_CANTOPEN, QString::fromLocal8Bit(strerror(errno))));
         engine::syncFolder(QFileInfo(target).absolutePath());
-        if (progress) progress->setPermille(1000);
+        reach(1000);
     } catch (...) {
         removeFile(temporary);
         throw;

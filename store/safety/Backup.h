@@ -43,9 +43,10 @@ QString defaultFileName(const QDateTime& when);
 // Copies the open database `source` (a consistent snapshot, made while the
 // program runs) into `target`, encrypted with `key` derived with
 // `kdfIterations` rounds (0: the engine's default). `progress` covers the
-// copy and can stop it.
+// copy, from `progressFrom` thousandths on (what came before it had the
+// rest), and can stop it.
 void copyDatabase(sqlite3* source, const QString& target, const QByteArray& key,
-                  WorkProgress* progress = nullptr, int kdfIterations = 0);
+                  WorkProgress* progress = nullptr, int kdfIterations = 0, int progressFrom = 0);
 
 // A connection a backup or an automatic copy reads the database through:
 // one of its own, sharing the program's cache. Open it on the thread the

@@ -2,15 +2,17 @@
 // missing texts, tabs, line breaks and backslashes in their remarks, follow-
 // ups, a recycle bin, a follow-up whose customer another tool deleted. Every
 // column arrives as the file holds it, or nothing arrives at all.
-#include <sqlite3.h>
-
-#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QTest>
 
+#include "Backup.h"
 #include "CustomerDeletion.h"
 #include "CustomerTable.h"
+#include "EngineCalls.h"
 #include "SchemaUpdate.h"
 #include "StoreTransaction.h"
+#include "TableChecksums.h"
+#include "TeamBackup.h"
 #include "TeamConnection.h"
 #include "TeamCustomers.h"
 #include "TeamError.h"
@@ -21,85 +23,13 @@
 
 using namespace corvane;
 using namespace corvane::team;
-using corvane::test::CustomerTable;
+using namespace corvane::test;
 using corvane::test::TeamTestDatabase;
 using corvane::test::TeamTestServer;
 
 namespace {
 
 constexpr int kCustomers = 100000;
-
-// The tables and the columns compared, with the key that orders them.
-struct Compared {
-    QString table, columns, order;
-};
-const QList<Compared> kCompared = {
-    {QStringLiteral("MyTable"),
-     QStringLiteral("序号, 客户名称, 联系人, 联系方式, 职位, 客户渠道, 类型, 企业类别, 行业类别, "
-                    "编辑时间, 级别, 备注"),
-     QStringLiteral("序号")},
-    {QStringLiteral("MyTable_FollowUp"),
-     QStringLiteral("序号, 客户序号, 跟进时间, 方式, 内容, 下次跟进"), QStringLiteral("序号")},
-    {QStringLiteral("MyTable_RecycleBin"),
-     QStringLiteral("回收序号, 序号, 客户名称, 联系人, 联系方式, 职位, 客户渠道, 类型, 企业类别, "
-                    "行业类别, 编辑时间, 级别, 备注, 删除时间"),
-     QStringLiteral("回收序号")},
-    {QStringLiteral("MyTable_RecycleBin_FollowUp"),
-     QStringLiteral("回收序号, 序号, 客户序号, 跟进时间, 方式, 内容, 下次跟进"),
-     QStringLiteral("回收序号, 序号")},
-};
-
-// Every value of every row, NULL told apart from empty, in key order.
-class Checksum {
-public:
-    void value(bool isNull, const QByteArray& text) {
-        hash_.addData(isNull ? QByteArrayView("\x1fN") : QByteArrayView("\x1fV"));
-        if (!isNull) hash_.addData(text);
-    }
-    void endRow() {
-        hash_.addData(QByteArrayView("\x1e"));
-        ++rows_;
-    }
-    QString result() {
-        return QString::number(rows_) + u' ' + QString::fromLatin1(hash_.result().toHex());
-    }
-
-private:
-    QCryptographicHash hash_{QCryptographicHash::Sha256};
-    qint64 rows_ = 0;
-};
-
-QString fileChecksum(Connection& file, const Compared& c, const QString& where = QString()) {
-    Statement read(
-        file,
-        QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %4").arg(c.columns, c.table, where, c.order));
-    Checksum sum;
-    while (read.step()) {
-        for (int column = 0; column < read.columnCount(); ++column) {
-            sqlite3_stmt* row = read.raw();
-            const bool isNull = sqlite3_column_type(row, column) == SQLITE_NULL;
-            sum.value(
-                isNull,
-                isNull ? QByteArray()
-                       : QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
-                                    sqlite3_column_bytes(row, column)));
-        }
-        sum.endRow();
-    }
-    return sum.result();
-}
-
-QString serverChecksum(TeamConnection& server, const Compared& c) {
-    const TeamResult rows = server.exec(
-        QStringLiteral("SELECT %1 FROM corvane.%2 ORDER BY %3").arg(c.columns, c.table, c.order));
-    Checksum sum;
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        for (int column = 0; column < rows.columnCount(); ++column)
-            sum.value(rows.isNull(row, column), rows.bytes(row, column));
-        sum.endRow();
-    }
-    return sum.result();
-}
 
 // An owner's list: what people type, and what other tools leave.
 void fillLikeAnOwner(CustomerTable& file) {
@@ -181,12 +111,16 @@ private slots:
         const auto team = emptyTeam(db);
         const QString before = fileChecksum(file_->connection, kCompared.at(0));
         qint64 lastDone = 0, lastTotal = 0;
+        QElapsedTimer took;
+        took.start();
         const std::optional<UploadCounts> counts =
             uploadToTeam(file_->connection, *team, [&](qint64 done, qint64 total) {
                 lastDone = done;
                 lastTotal = total;
                 return true;
             });
+        // For the record, not a limit: the time varies with the machine.
+        qInfo("upload of %d customers: %lld ms", kCustomers, took.elapsed());
         QVERIFY(counts);
         QCOMPARE(counts->customers, kCustomers - 30);
         QCOMPARE(counts->binned, 30);
@@ -216,6 +150,54 @@ private slots:
         const QString after = serverChecksum(*team, kCompared.at(0));
         QVERIFY_THROWS_EXCEPTION(TeamError, uploadToTeam(file_->connection, *team));
         QCOMPARE(serverChecksum(*team, kCompared.at(0)), after);
+    }
+
+    // 备份数据库 of a large team: what colleagues typed and other tools left
+    // (NULLs, tabs, line breaks, backslashes, "\N" as a text) comes back
+    // in the backup file exactly as the server holds it.
+    void aLargeTeamBacksUpWhole() {
+        TeamTestDatabase db;
+        const auto team = emptyTeam(db);
+        team->exec(
+            QStringLiteral(
+                "INSERT INTO corvane.MyTable(序号, 客户名称, 联系人, 联系方式, 职位, 客户渠道, "
+                "类型, "
+                "企业类别, 行业类别, 编辑时间, 级别, 备注) SELECT g, '杭州青禾茶叶商行' || g, CASE "
+                "WHEN "
+                "g % 7 = 0 THEN NULL ELSE '王老板' END, '0571-8' || lpad(g::text, 7, '0'), '店主', "
+                "'朋友介绍', CASE WHEN g % 5 = 0 THEN '老主顾' ELSE '跟进中' END, '', '茶叶', "
+                "'2026-12-01 09:30:00', '★★', (ARRAY[NULL, E'老客户\\t每月进货', "
+                "E'第一行\\n第二行', E'路径 C:\\\\单据\\\\2026', E'Windows 换行\\r\\n下一行', "
+                "'\\N 不是空值', '  前后有空格  ', ''])[g % 8 + 1] FROM generate_series(1, %1) g")
+                .arg(kCustomers));
+        team->exec(
+            QStringLiteral(
+                "INSERT INTO corvane.MyTable_FollowUp(客户序号, 跟进时间, 方式, 内容, 下次跟进) "
+                "SELECT "
+                "g, '2026-12-01 10:00', '电话', E'谈了价格\\t报价单\\n已发', CASE WHEN g % 20 = 0 "
+                "THEN '2026-12-20' END FROM generate_series(10, %1, 10) g")
+                .arg(kCustomers));
+        for (qint64 key = kCustomers; key > kCustomers - 30; --key)
+            team->exec(QStringLiteral("SELECT corvane.MyTable_MoveToBin($1, 1, '2026-12-10')"),
+                       {key});
+
+        ScratchDir folder;
+        const QString backupFile = folder.file(QStringLiteral("团队.cvbak"));
+        std::optional<TeamBackupCounts> counts;
+        {
+            TeamBackup backup(backupFile, QStringLiteral("hash"), QDate::currentDate());
+            QElapsedTimer took;
+            took.start();
+            counts = backup.write(*team, QStringLiteral("备份密码2026"));
+            // For the record, not a limit: the time varies with the machine.
+            qInfo("backup of %d customers: %lld ms", kCustomers, took.elapsed());
+        }
+        QVERIFY(counts);
+        QCOMPARE(counts->customers, qint64(kCustomers - 30));
+        sqlite3* opened = backup::openChecked(backupFile, "备份密码2026");
+        const QStringList inBackup = fileChecksums(opened);
+        engine::close(opened);
+        QCOMPARE(inBackup, serverChecksums(*team));
     }
 
     void stoppedOrRefusedLeavesTheServerEmpty() {

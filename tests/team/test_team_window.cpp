@@ -87,10 +87,10 @@ private slots:
     void onlyTheFileCommandsAreGreyed() {
         QFETCH(bool, administrator);
         logIn(administrator);
-        for (const char* name : {"recycleBinAction", "N5", "N14", "N6"})
+        for (const char* name : {"recycleBinAction", "N5", "N14", "N6", "FollowUps", "DueToday",
+                                 "backupAction", "restoreAction"})
             QVERIFY2(item(name)->isEnabled(), name);
-        for (const char* name : {"backupAction", "restoreAction", "UploadToTeam"})
-            QVERIFY2(!item(name)->isEnabled(), name);
+        for (const char* name : {"UploadToTeam"}) QVERIFY2(!item(name)->isEnabled(), name);
     }
 
     // The customers psql wrote have no search columns: a member's log-in
