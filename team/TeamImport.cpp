@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QVariantList>
 #include <algorithm>
+#include <thread>
 
 #include "TeamConnection.h"
 #include "TeamCustomer.h"
@@ -23,6 +24,8 @@ constexpr qsizetype kChunkBytes = 256 * 1024;
 // Updates go this many to a statement: a few round trips for a large file,
 // and far below the server's limit of 65,535 values a statement.
 constexpr int kUpdateBatch = 1000;
+// New records have their search values worked out this many at a time.
+constexpr size_t kSearchBatch = 4096;
 // Progress is reported (and cancelling noticed) every this many records.
 constexpr qint64 kProgressStep = 256;
 
@@ -50,6 +53,26 @@ void appendCopyText(QByteArray& out, const QByteArray& utf8) {
                 out += c;
         }
     }
+}
+
+// The search and sort values of `records`, worked out on every core: they are
+// the larger part of an import's time.
+std::vector<TeamSearchValues> searchValuesOfAll(const std::vector<QStringList>& records) {
+    std::vector<TeamSearchValues> values(records.size());
+    const auto work = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) values[i] = searchValuesOf(records[i]);
+    };
+    const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const size_t parts = records.size() < 256 ? 1 : cores;
+    const size_t each = (records.size() + parts - 1) / parts;
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t p = 1; p < parts; ++p)
+            helpers.emplace_back(work, std::min(records.size(), p * each),
+                                 std::min(records.size(), (p + 1) * each));
+        work(0, std::min(records.size(), each));
+    }
+    return values;
 }
 
 // The UPDATE of a batch of `rows` records: its values come in fifteen a row
@@ -83,9 +106,10 @@ QString updateStatement(int rows) {
              fields.join(QStringLiteral(", ")), search.join(QStringLiteral(", ")));
 }
 
-// The writing of one import: new records through COPY, updates in batches.
-// The connection cannot run a statement while a COPY is open, so a batch of
-// updates ends the COPY under way; the next new record starts another.
+// The writing of one import: new records through COPY, updates in batches,
+// both worked out a batch at a time. The connection cannot run a statement
+// while a COPY is open, so a batch of updates ends the COPY under way; the
+// next batch of new records starts another.
 class ServerWrite {
 public:
     explicit ServerWrite(TeamConnection& server) : server_(server) {}
@@ -96,18 +120,8 @@ public:
     ServerWrite& operator=(const ServerWrite&) = delete;
 
     void add(const QStringList& record) {
-        if (!copying_) {
-            server_.beginCopy(QStringLiteral("COPY corvane.MyTable(%1, %2) FROM STDIN")
-                                  .arg(customerFieldNames().join(QStringLiteral(", ")),
-                                       searchColumnNames().join(QStringLiteral(", "))));
-            copying_ = true;
-        }
-        for (const QString& text : record) {
-            appendCopyText(rows_, text.toUtf8());
-            rows_ += '\t';
-        }
-        appendSearchValues(searchValuesOf(record));
-        if (rows_.size() >= kChunkBytes) flushRows();
+        added_.push_back(record);
+        if (added_.size() >= kSearchBatch) writeAdded();
     }
 
     void update(qint64 key, const QStringList& record) {
@@ -119,11 +133,34 @@ public:
     // update came.
     qint64 finish() {
         applyUpdates();
+        writeAdded();
         endCopy();
         return gone_;
     }
 
 private:
+    // The new records held so far into the COPY, in the file's order (the
+    // server gives their keys in that order).
+    void writeAdded() {
+        if (added_.empty()) return;
+        const std::vector<TeamSearchValues> values = searchValuesOfAll(added_);
+        if (!copying_) {
+            server_.beginCopy(QStringLiteral("COPY corvane.MyTable(%1, %2) FROM STDIN")
+                                  .arg(customerFieldNames().join(QStringLiteral(", ")),
+                                       searchColumnNames().join(QStringLiteral(", "))));
+            copying_ = true;
+        }
+        for (size_t i = 0; i < added_.size(); ++i) {
+            for (const QString& text : added_[i]) {
+                appendCopyText(rows_, text.toUtf8());
+                rows_ += '\t';
+            }
+            appendSearchValues(values[i]);
+            if (rows_.size() >= kChunkBytes) flushRows();
+        }
+        added_.clear();
+    }
+
     void appendSearchValues(const TeamSearchValues& values) {
         if (values.terms.isNull())
             rows_ += "\\N";
@@ -164,31 +201,36 @@ private:
         for (int row = 0; row < stored.rowCount(); ++row)
             rowOf.insert(stored.text(row, 0).toLongLong(), row);
 
-        QVariantList values;
-        int rows = 0;
+        // The records as they will be, for their search and sort columns.
+        std::vector<std::pair<qint64, QStringList>> found;
+        std::vector<QStringList> merged;
         for (const auto& [key, record] : updates_) {
-            const auto found = rowOf.constFind(key);
-            if (found == rowOf.cend()) {
+            const auto row = rowOf.constFind(key);
+            if (row == rowOf.cend()) {
                 ++gone_;  // deleted by a colleague since the preview
                 continue;
             }
-            // The record as it will be, for its search and sort columns.
-            QStringList merged = record;
-            for (int field = 0; field < merged.size(); ++field)
-                if (merged[field].isEmpty()) merged[field] = stored.text(*found, field + 1);
-            const TeamSearchValues search = searchValuesOf(merged);
-            values << key;
-            for (const QString& text : record) values << text;
-            values << search.terms << search.nameSortKey << search.contactSortKey;
-            ++rows;
+            QStringList fields = record;
+            for (int field = 0; field < fields.size(); ++field)
+                if (fields[field].isEmpty()) fields[field] = stored.text(*row, field + 1);
+            found.emplace_back(key, record);
+            merged.push_back(std::move(fields));
+        }
+        const std::vector<TeamSearchValues> search = searchValuesOfAll(merged);
+        QVariantList values;
+        for (size_t i = 0; i < found.size(); ++i) {
+            values << found[i].first;
+            for (const QString& text : found[i].second) values << text;
+            values << search[i].terms << search[i].nameSortKey << search[i].contactSortKey;
         }
         updates_.clear();
-        if (rows > 0) server_.exec(updateStatement(rows), values);
+        if (!found.empty()) server_.exec(updateStatement(int(found.size())), values);
     }
 
     TeamConnection& server_;
     bool copying_ = false;
     QByteArray rows_;
+    std::vector<QStringList> added_;
     std::vector<std::pair<qint64, QStringList>> updates_;
     qint64 gone_ = 0;
 };

@@ -170,6 +170,19 @@ private slots:
         QFile csv(lists_.file(QStringLiteral("客户名单.csv")));
         QVERIFY(csv.open(QIODevice::WriteOnly));
         csv.write(handTypedList());
+        // The same list grown long enough to be written in several batches.
+        QFile longer(lists_.file(QStringLiteral("全部客户.csv")));
+        QVERIFY(longer.open(QIODevice::WriteOnly));
+        QByteArray rows = handTypedList();
+        for (int i = 0; i < 1500; ++i)
+            rows += QStringLiteral("余杭第%1茶叶店,周%2,1390000%3,跟进中,2025/%4/%5,明前龙井,\r\n")
+                        .arg(i)
+                        .arg(i % 7)
+                        .arg(i, 4, 10, QLatin1Char('0'))
+                        .arg(1 + i % 12)
+                        .arg(1 + i % 28)
+                        .toUtf8();
+        longer.write(rows);
     }
     void cleanupTestCase() { server_.reset(); }
     void init() { TEAM_SERVER_REQUIRED(server_); }
@@ -183,6 +196,9 @@ private slots:
             << QStringList{"意向客户=跟进中", "已签约=已成交"} << false;
         QTest::newRow("hand-typed csv, member")
             << lists_.file(QStringLiteral("客户名单.csv"))
+            << QStringList{"老客户=已成交", "谈过一次=跟进中", "意向=跟进中"} << true;
+        QTest::newRow("long csv, member")
+            << lists_.file(QStringLiteral("全部客户.csv"))
             << QStringList{"老客户=已成交", "谈过一次=跟进中", "意向=跟进中"} << true;
     }
     void importsAlike() {
