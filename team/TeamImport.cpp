@@ -25,7 +25,7 @@ constexpr qsizetype kChunkBytes = 256 * 1024;
 // and far below the server's limit of 65,535 values a statement.
 constexpr int kUpdateBatch = 1000;
 // New records have their search values worked out this many at a time.
-constexpr size_t kSearchBatch = 4096;
+constexpr size_t kSearchBatch = 1024;
 // Progress is reported (and cancelling noticed) every this many records.
 constexpr qint64 kProgressStep = 256;
 

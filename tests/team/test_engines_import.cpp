@@ -292,11 +292,15 @@ private slots:
         QCOMPARE(third.added + third.updated, 0);
         QCOMPARE(fileCustomers(file.connection), updated);
 
-        // Cancelled when the last row is written: nothing of it stays.
+        // Cancelled after the last row of a short list, and within the long
+        // one while its first rows are on their way: nothing of it stays.
+        const ImportProgress cancelling = [](qint64 rows, int percent) {
+            return percent < 100 && rows < 1280;
+        };
         for (ImportTarget* target : std::initializer_list<ImportTarget*>{&fileTarget, &teamTarget})
-            QVERIFY_THROWS_EXCEPTION(ImportCancelled,
-                                     importInto(*target, list, words, DuplicateChoice::AddAnyway,
-                                                [](qint64, int) { return false; }));
+            QVERIFY_THROWS_EXCEPTION(
+                ImportCancelled,
+                importInto(*target, list, words, DuplicateChoice::AddAnyway, cancelling));
         QCOMPARE(fileCustomers(file.connection), updated);
         QCOMPARE(serverCustomers(*team.administrator), updated);
 
