@@ -69,10 +69,12 @@ void ImportCommands::importCustomers() {
         {importfield::kChannel, words.channel},   {importfield::kEnterprise, words.enterpriseType},
         {importfield::kIndustry, words.industry}, {importfield::kPosition, words.position}};
     SheetScan scan;
-    std::optional<CustomerIndex> index;
+    std::unique_ptr<ImportTarget> target;
+    std::unique_ptr<CustomerIndex> index;
     try {
         ProgressReporter progress(owner_, kCaption, QString());
-        index.emplace(session_.customerConnection());
+        target = session_.importTarget();
+        index = target->index();
         scan = scanSheet(path, *index, items, reportTo(progress, [&](qint64 rows) {
                              return QStringLiteral("正在读取“%1”：已读取 %2 行")
                                  .arg(name, QString::number(rows));
@@ -106,12 +108,11 @@ void ImportCommands::importCustomers() {
     try {
         SheetRecords records(readAgain(scan), preview.layout());
         ProgressReporter progress(owner_, kCaption, QString());
-        totals = corvane::importCustomers(session_.customerConnection(), records, preview.plan(),
-                                          preview.duplicateChoice(), QDateTime::currentDateTime(),
-                                          reportTo(progress, [&](qint64 rows) {
-                                              return QStringLiteral("正在导入“%1”：已读取 %2 行")
-                                                  .arg(name, QString::number(rows));
-                                          }));
+        totals = target->write(records, preview.plan(), preview.duplicateChoice(),
+                               QDateTime::currentDateTime(), reportTo(progress, [&](qint64 rows) {
+                                   return QStringLiteral("正在导入“%1”：已读取 %2 行")
+                                       .arg(name, QString::number(rows));
+                               }));
     } catch (const ImportCancelled& e) {
         tellFailure(owner_, e.message());
         return;

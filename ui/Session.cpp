@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "CustomerImport.h"
 #include "CustomerListModel.h"
 #include "FileCustomerRecords.h"
 #include "Query.h"
@@ -9,6 +10,7 @@
 #include "TeamCustomerRecords.h"
 #include "TeamCustomerView.h"
 #include "TeamFollowUps.h"
+#include "TeamImport.h"
 #include "TeamRecycleBin.h"
 
 namespace corvane {
@@ -30,6 +32,11 @@ Session::Session(QObject* parent) : QObject(parent) {
 Query::KeyView Session::keyView(const CustomerViewSettings& viewSettings) {
     if (isTeam()) return team::teamCustomerView(*teamConnection_, viewSettings);
     return customerView(customerConnection_, viewSettings);
+}
+
+std::unique_ptr<ImportTarget> Session::importTarget() {
+    if (isTeam()) return std::make_unique<team::TeamImportTarget>(openTeamWorkConnection());
+    return std::make_unique<FileImportTarget>(customerConnection_);
 }
 
 void Session::prepareSort(QWidget* parent, const QString& column) {

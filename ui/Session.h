@@ -22,6 +22,7 @@ class TeamConnection;
 }
 
 class CustomerListModel;
+class ImportTarget;
 class SearchIndexBuild;
 
 // What a log-in produces and every command works on: the customer connection
@@ -66,6 +67,9 @@ public:
     // a worker thread (backups, compaction): the window's own connection
     // stays with the window and its live list. Throws TeamError.
     std::unique_ptr<team::TeamConnection> openTeamWorkConnection() const;
+    // Where an import plans its rows and writes them: the file, or the team
+    // server through a work connection of its own. Throws TeamError.
+    std::unique_ptr<ImportTarget> importTarget();
     // What the grid shows of a listing for the filter box and the column
     // sort, from the engine that holds the customers.
     Query::KeyView keyView(const CustomerViewSettings& viewSettings);

@@ -105,8 +105,8 @@ void MainWindow::keepFileCommandsAway() {
     // What works on the file alone is not offered on the server, by the
     // items' object names.
     const QStringList fileOnly = {
-        QStringLiteral("ImportAction"),  // 从 Excel 或 CSV 导入…
-        QStringLiteral("UploadToTeam"),  // 上传到团队服务器…: the team is already on one
+        // 上传到团队服务器…: the team is already on one.
+        QStringLiteral("UploadToTeam"),
     };
     for (QAction* action : findChildren<QAction*>())
         if (fileOnly.contains(action->objectName())) action->setEnabled(false);

@@ -31,11 +31,11 @@ const QString kUpdateGiven = QStringLiteral(
 // Progress is reported (and cancelling noticed) every this many records.
 constexpr qint64 kProgressStep = 256;
 
+}  // namespace
+
 Error changedSincePreview() {
     return Error(QStringLiteral("文件的行数与预览时不同，请重新导入。"));
 }
-
-}  // namespace
 
 bool isEmptyRecord(const QStringList& record) {
     for (int i = 0; i < record.size(); ++i) {
@@ -127,6 +127,16 @@ ImportTotals importCustomers(Connection& connection, CustomerRecordSource& sourc
     }
     transaction.commit();
     return totals;
+}
+
+std::unique_ptr<CustomerIndex> FileImportTarget::index() {
+    return std::make_unique<CustomerIndex>(connection_);
+}
+
+ImportTotals FileImportTarget::write(CustomerRecordSource& source, const ImportPlan& plan,
+                                     DuplicateChoice duplicates, const QDateTime& importTime,
+                                     const ImportProgress& progress) {
+    return importCustomers(connection_, source, plan, duplicates, importTime, progress);
 }
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Error.h"
@@ -11,6 +12,7 @@
 namespace corvane {
 
 class Connection;
+class CustomerIndex;
 struct ImportPlan;
 
 // A customer record as the import brings it: the eleven texts of the insert
@@ -60,6 +62,10 @@ public:
     ImportCancelled() : Error(QStringLiteral("导入已取消，数据库没有任何改动。")) {}
 };
 
+// The file gave other rows than the plan was made for (it changed since the
+// preview): nothing is imported.
+Error changedSincePreview();
+
 // True when every text but 编辑时间 is empty once trailing blanks and control
 // characters are dropped: such rows are skipped.
 bool isEmptyRecord(const QStringList& record);
@@ -78,5 +84,31 @@ std::optional<QString> normalizedEditTime(const QString& text);
 ImportTotals importCustomers(Connection& connection, CustomerRecordSource& source,
                              const ImportPlan& plan, DuplicateChoice duplicates,
                              const QDateTime& importTime, const ImportProgress& progress);
+
+// What an import needs from the engine that holds the customers: the records
+// to plan the rows against, and the writing, with importCustomers()'s
+// contract.
+class ImportTarget {
+public:
+    virtual ~ImportTarget() = default;
+    // The matching keys of the records as they are now. Let go of it before write().
+    virtual std::unique_ptr<CustomerIndex> index() = 0;
+    virtual ImportTotals write(CustomerRecordSource& source, const ImportPlan& plan,
+                               DuplicateChoice duplicates, const QDateTime& importTime,
+                               const ImportProgress& progress) = 0;
+};
+
+// The customers of a database file.
+class FileImportTarget final : public ImportTarget {
+public:
+    explicit FileImportTarget(Connection& connection) : connection_(connection) {}
+    std::unique_ptr<CustomerIndex> index() override;
+    ImportTotals write(CustomerRecordSource& source, const ImportPlan& plan,
+                       DuplicateChoice duplicates, const QDateTime& importTime,
+                       const ImportProgress& progress) override;
+
+private:
+    Connection& connection_;
+};
 
 }  // namespace corvane

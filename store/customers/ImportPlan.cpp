@@ -131,27 +131,70 @@ QList<PlannedRow> ImportPlan::rowsOf(RowAction action, DuplicateChoice choice, i
     return rows;
 }
 
-CustomerIndex::CustomerIndex(Connection& connection) {
-    {
-        Statement all(connection,
-                      QStringLiteral("SELECT 序号, 联系方式, 客户名称, 联系人 FROM MyTable"));
-        while (all.step()) {
-            const qint64 key = all.int64(0);
-            const QString contact = contactKey(all.text(1));
-            if (!contact.isEmpty())
-                contacts_.emplace_back(keyHash(contact), key);
-            else
-                names_.emplace_back(keyHash(nameKey(all.text(2), all.text(3))), key);
+QString matchingKey(const QString& contact, const QString& name, const QString& linkman) {
+    const QString key = contactKey(contact);
+    return key.isEmpty() ? nameKey(name, linkman) : key;
+}
+
+namespace {
+
+// The records of a database file.
+class FileCustomerKeys final : public CustomerKeySource {
+public:
+    explicit FileCustomerKeys(Connection& connection) : connection_(connection) {}
+
+    void readKeys(const std::function<void(qint64, const QString&)>& take) override {
+        {
+            Statement all(connection_,
+                          QStringLiteral("SELECT 序号, 联系方式, 客户名称, 联系人 FROM MyTable"));
+            while (all.step())
+                take(all.int64(0), matchingKey(all.text(1), all.text(2), all.text(3)));
         }
+        keysOf_ = std::make_unique<Statement>(
+            connection_,
+            QStringLiteral("SELECT 联系方式, 客户名称, 联系人 FROM MyTable WHERE 序号=?"));
+        recordOf_ = std::make_unique<Statement>(
+            connection_, QStringLiteral("SELECT * FROM MyTable WHERE 序号=?"));
     }
+
+    bool hasKey(qint64 key, const QString& wanted) override {
+        keysOf_->bindInt64(1, key);
+        const bool same = keysOf_->step() && matchingKey(keysOf_->text(0), keysOf_->text(1),
+                                                         keysOf_->text(2)) == wanted;
+        keysOf_->reset();
+        return same;
+    }
+
+    QStringList record(qint64 key) override {
+        QStringList texts;
+        recordOf_->bindInt64(1, key);
+        if (recordOf_->step())
+            for (int c = 0; c < recordOf_->columnCount(); ++c) texts << recordOf_->text(c);
+        recordOf_->reset();
+        return texts;
+    }
+
+private:
+    Connection& connection_;
+    std::unique_ptr<Statement> keysOf_;
+    std::unique_ptr<Statement> recordOf_;
+};
+
+}  // namespace
+
+CustomerIndex::CustomerIndex(Connection& connection)
+    : CustomerIndex(std::make_unique<FileCustomerKeys>(connection)) {}
+
+CustomerIndex::CustomerIndex(std::unique_ptr<CustomerKeySource> source)
+    : source_(std::move(source)) {
+    source_->readKeys([this](qint64 key, const QString& matching) {
+        (matching.front() == QLatin1Char('n') ? names_ : contacts_)
+            .emplace_back(keyHash(matching), key);
+    });
     std::sort(contacts_.begin(), contacts_.end());
     std::sort(names_.begin(), names_.end());
     contacts_.shrink_to_fit();
     names_.shrink_to_fit();
-    keysOf_ = std::make_unique<Statement>(
-        connection, QStringLiteral("SELECT 联系方式, 客户名称, 联系人 FROM MyTable WHERE 序号=?"));
-    recordOf_ = std::make_unique<Statement>(connection,
-                                            QStringLiteral("SELECT * FROM MyTable WHERE 序号=?"));
 }
 
 CustomerIndex::~CustomerIndex() = default;
@@ -160,32 +203,13 @@ QList<qint64> CustomerIndex::matches(const QStringList& record, int limit) {
     QList<qint64> found;
     const QString key = rowKey(record);
     if (key.isEmpty()) return found;
-    const bool byContact = key.front() != QLatin1Char('n');
-    const std::vector<Entry>& entries = byContact ? contacts_ : names_;
+    const std::vector<Entry>& entries = key.front() == QLatin1Char('n') ? names_ : contacts_;
     const quint64 hash = keyHash(key);
     auto it = std::lower_bound(entries.begin(), entries.end(), Entry{hash, 0});
-    for (; it != entries.end() && it->first == hash && found.size() < limit; ++it) {
+    for (; it != entries.end() && it->first == hash && found.size() < limit; ++it)
         // The same hash is not yet the same key: the record itself says.
-        keysOf_->bindInt64(1, it->second);
-        if (keysOf_->step()) {
-            const QString contact = contactKey(keysOf_->text(0));
-            const bool same =
-                byContact ? contact == key
-                          : contact.isEmpty() && nameKey(keysOf_->text(1), keysOf_->text(2)) == key;
-            if (same) found.append(it->second);
-        }
-        keysOf_->reset();
-    }
+        if (source_->hasKey(it->second, key)) found.append(it->second);
     return found;
-}
-
-QStringList CustomerIndex::record(qint64 key) {
-    QStringList texts;
-    recordOf_->bindInt64(1, key);
-    if (recordOf_->step())
-        for (int c = 0; c < recordOf_->columnCount(); ++c) texts << recordOf_->text(c);
-    recordOf_->reset();
-    return texts;
 }
 
 class ImportPlanner::Seen {

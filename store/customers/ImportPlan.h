@@ -3,6 +3,7 @@
 #include <QList>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,7 +12,6 @@
 namespace corvane {
 
 class Connection;
-class Statement;
 
 // What becomes of a row, decided against the table as it was before the
 // import: the 序号 of the one record it matches (> 0), or one of these.
@@ -62,13 +62,31 @@ struct ImportPlan {
 // Rows of each fate kept for the preview.
 inline constexpr int kPlannedSamples = 20;
 
-// The matching keys of the table's records, read once: 联系方式 (by its
-// digits when it holds 7 or more, else as text) and, for records without
-// 联系方式, 客户名称 with 联系人. 16 bytes a record; a match found by hash is
-// confirmed on the record itself.
+// The key a record is matched by: its 联系方式 (by the digits when it holds
+// 7 or more, else as text) or, without one, its 客户名称 with its 联系人.
+QString matchingKey(const QString& contact, const QString& name, const QString& linkman);
+
+// Where CustomerIndex reads the records of the engine that holds them.
+class CustomerKeySource {
+public:
+    virtual ~CustomerKeySource() = default;
+    // Hands 序号 and the matchingKey() of every record to `take`, once each.
+    virtual void readKeys(
+        const std::function<void(qint64 key, const QString& matchingKey)>& take) = 0;
+    // Whether the record `key` has `matchingKey`: confirms a match found by hash.
+    virtual bool hasKey(qint64 key, const QString& matchingKey) = 0;
+    // 序号 and the eleven texts of the record `key`; empty when there is none.
+    virtual QStringList record(qint64 key) = 0;
+};
+
+// The matching keys of the table's records, read once: 联系方式 and, for
+// records without 联系方式, 客户名称 with 联系人 (matchingKey()). 16 bytes a
+// record; a match found by hash is confirmed by the source.
 class CustomerIndex {
 public:
+    // The records of a database file.
     explicit CustomerIndex(Connection& connection);
+    explicit CustomerIndex(std::unique_ptr<CustomerKeySource> source);
     ~CustomerIndex();
     CustomerIndex(const CustomerIndex&) = delete;
     CustomerIndex& operator=(const CustomerIndex&) = delete;
@@ -77,14 +95,13 @@ public:
     // The records a row matches; at most `limit` of them.
     QList<qint64> matches(const QStringList& record, int limit);
     // 序号 and the eleven texts of a record.
-    QStringList record(qint64 key);
+    QStringList record(qint64 key) { return source_->record(key); }
 
 private:
     using Entry = std::pair<quint64, qint64>;  // key hash, 序号
+    std::unique_ptr<CustomerKeySource> source_;
     std::vector<Entry> contacts_;
     std::vector<Entry> names_;
-    std::unique_ptr<Statement> keysOf_;
-    std::unique_ptr<Statement> recordOf_;
 };
 
 // Decides each row in turn; rows are given in the file's order.

@@ -88,7 +88,7 @@ private slots:
         QFETCH(bool, administrator);
         logIn(administrator);
         for (const char* name : {"recycleBinAction", "N5", "N14", "N6", "FollowUps", "DueToday",
-                                 "backupAction", "restoreAction"})
+                                 "backupAction", "restoreAction", "ImportAction"})
             QVERIFY2(item(name)->isEnabled(), name);
         for (const char* name : {"UploadToTeam"}) QVERIFY2(!item(name)->isEnabled(), name);
     }
