@@ -3,9 +3,10 @@
 #include <QHash>
 #include <QVariantList>
 #include <algorithm>
-#include <thread>
 
+#include "SplitWork.h"
 #include "TeamConnection.h"
+#include "TeamCopyText.h"
 #include "TeamCustomer.h"
 #include "TeamSearchColumns.h"
 
@@ -26,52 +27,20 @@ constexpr qsizetype kChunkBytes = 256 * 1024;
 constexpr int kUpdateBatch = 1000;
 // New records have their search values worked out this many at a time.
 constexpr size_t kSearchBatch = 1024;
-// Progress is reported (and cancelling noticed) every this many records.
-constexpr qint64 kProgressStep = 256;
-
-const QString kStoredTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
 size_t checkOf(const QString& matchingKey) { return qHash(matchingKey, kCheckSeed); }
 
 // One text in COPY's text form.
 void appendCopyText(QByteArray& out, const QByteArray& utf8) {
-    for (const char c : utf8) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
-        }
-    }
+    appendCopyValue(out, utf8.constData(), utf8.size());
 }
 
 // The search and sort values of `records`, worked out on every core: they are
 // the larger part of an import's time.
 std::vector<TeamSearchValues> searchValuesOfAll(const std::vector<QStringList>& records) {
     std::vector<TeamSearchValues> values(records.size());
-    const auto work = [&](size_t from, size_t to) {
+    splitWork(records.size(), [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) values[i] = searchValuesOf(records[i]);
-    };
-    const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    const size_t parts = records.size() < 256 ? 1 : cores;
-    const size_t each = (records.size() + parts - 1) / parts;
-    {
-        std::vector<std::jthread> helpers;
-        for (size_t p = 1; p < parts; ++p)
-            helpers.emplace_back(work, std::min(records.size(), p * each),
-                                 std::min(records.size(), (p + 1) * each));
-        work(0, std::min(records.size(), each));
-    }
+    });
     return values;
 }
 
@@ -110,7 +79,7 @@ QString updateStatement(int rows) {
 // both worked out a batch at a time. The connection cannot run a statement
 // while a COPY is open, so a batch of updates ends the COPY under way; the
 // next batch of new records starts another.
-class ServerWrite {
+class ServerWrite : public ImportedRecordWriter {
 public:
     explicit ServerWrite(TeamConnection& server) : server_(server) {}
     ~ServerWrite() {
@@ -119,13 +88,15 @@ public:
     ServerWrite(const ServerWrite&) = delete;
     ServerWrite& operator=(const ServerWrite&) = delete;
 
-    void add(const QStringList& record) {
-        added_.push_back(record);
+    // Texts are stored as the file stores them: a text of blanks alone is
+    // empty.
+    void add(const QStringList& record) override {
+        added_.push_back(kept(record));
         if (added_.size() >= kSearchBatch) writeAdded();
     }
 
-    void update(qint64 key, const QStringList& record) {
-        updates_.emplace_back(key, record);
+    void update(qint64 key, const QStringList& record) override {
+        updates_.emplace_back(key, kept(record));
         if (updates_.size() >= kUpdateBatch) applyUpdates();
     }
 
@@ -139,6 +110,11 @@ public:
     }
 
 private:
+    static QStringList kept(QStringList record) {
+        for (QString& text : record) text = keptText(text);
+        return record;
+    }
+
     // The new records held so far into the COPY, in the file's order (the
     // server gives their keys in that order).
     void writeAdded() {
@@ -279,45 +255,16 @@ QStringList TeamCustomerKeys::record(qint64 key) {
 ImportTotals importCustomers(TeamConnection& connection, CustomerRecordSource& source,
                              const ImportPlan& plan, DuplicateChoice duplicates,
                              const QDateTime& importTime, const ImportProgress& progress) {
-    ImportTotals totals;
-    const QString now = importTime.toString(kStoredTimeFormat);
     TeamTransaction transaction(connection);
+    ImportTotals totals;
     {
         ServerWrite write(connection);
-        QStringList record;
-        size_t read = 0;
-        while (source.next(record)) {
-            if (read >= plan.fates.size()) throw changedSincePreview();
-            const qint64 fate = plan.fates[read++];
-            if (read % kProgressStep == 0 && progress &&
-                !progress(static_cast<qint64>(read), source.percentRead()))
-                throw ImportCancelled();
-            record[importfield::kEditTime] =
-                normalizedEditTime(record[importfield::kEditTime]).value_or(now);
-            // Stored as the file stores them: a text of blanks alone is empty.
-            for (QString& text : record) text = keptText(text);
-            switch (actionFor(fate, duplicates)) {
-                case RowAction::Skip:
-                    ++totals.skipped;
-                    break;
-                case RowAction::Undecided:
-                    ++totals.undecided;
-                    break;
-                case RowAction::Add:
-                    write.add(record);
-                    ++totals.added;
-                    break;
-                case RowAction::Update:
-                    write.update(fate, record);
-                    ++totals.updated;
-                    break;
-            }
-        }
-        if (read != plan.fates.size()) throw changedSincePreview();
+        totals = walkImport(source, plan, duplicates, importTime, progress, write);
+        const qint64 read = static_cast<qint64>(plan.fates.size());
         const qint64 gone = write.finish();
         totals.updated -= gone;
         totals.undecided += gone;
-        if (progress && !progress(static_cast<qint64>(read), 100)) throw ImportCancelled();
+        if (progress && !progress(read, 100)) throw ImportCancelled();
     }
     transaction.commit();
     return totals;

@@ -66,61 +66,90 @@ std::optional<QString> normalizedEditTime(const QString& text) {
            time.toString(QStringLiteral("HH:mm:ss"));
 }
 
+ImportTotals walkImport(CustomerRecordSource& source, const ImportPlan& plan,
+                        DuplicateChoice duplicates, const QDateTime& importTime,
+                        const ImportProgress& progress, ImportedRecordWriter& writer) {
+    ImportTotals totals;
+    const QString now = importTime.toString(kStoredTimeFormat);
+    QStringList record;
+    size_t read = 0;
+    while (source.next(record)) {
+        if (read >= plan.fates.size()) throw changedSincePreview();
+        const qint64 fate = plan.fates[read++];
+        if (read % kProgressStep == 0 && progress &&
+            !progress(static_cast<qint64>(read), source.percentRead()))
+            throw ImportCancelled();
+        record[importfield::kEditTime] =
+            normalizedEditTime(record[importfield::kEditTime]).value_or(now);
+        switch (actionFor(fate, duplicates)) {
+            case RowAction::Skip:
+                ++totals.skipped;
+                break;
+            case RowAction::Undecided:
+                ++totals.undecided;
+                break;
+            case RowAction::Add:
+                writer.add(record);
+                ++totals.added;
+                break;
+            case RowAction::Update:
+                writer.update(fate, record);
+                ++totals.updated;
+                break;
+        }
+    }
+    if (read != plan.fates.size()) throw changedSincePreview();
+    return totals;
+}
+
+namespace {
+
+// The file's statements, prepared once.
+class FileRecordWriter : public ImportedRecordWriter {
+public:
+    explicit FileRecordWriter(Connection& connection)
+        : insert_(connection, customerchanges::kInsert), update_(connection, kUpdateGiven) {}
+    void add(const QStringList& record) override {
+        insert_.bindTexts(record);
+        insert_.step();
+        insert_.reset();
+    }
+    void update(qint64 key, const QStringList& record) override {
+        update_.bindTexts(record);
+        update_.bindInt64(12, key);
+        update_.step();
+        update_.reset();
+    }
+
+private:
+    Statement insert_;
+    Statement update_;
+};
+
+}  // namespace
+
 ImportTotals importCustomers(Connection& connection, CustomerRecordSource& source,
                              const ImportPlan& plan, DuplicateChoice duplicates,
                              const QDateTime& importTime, const ImportProgress& progress) {
-    ImportTotals totals;
-    const QString now = importTime.toString(kStoredTimeFormat);
     StoreTransaction transaction(connection);
+    ImportTotals totals;
     {
-        Statement insert(connection, customerchanges::kInsert);
-        Statement update(connection, kUpdateGiven);
-        QStringList record;
-        size_t read = 0;
-        while (source.next(record)) {
-            if (read >= plan.fates.size()) throw changedSincePreview();
-            const qint64 fate = plan.fates[read++];
-            if (read % kProgressStep == 0 && progress &&
-                !progress(static_cast<qint64>(read), source.percentRead()))
-                throw ImportCancelled();
-            record[importfield::kEditTime] =
-                normalizedEditTime(record[importfield::kEditTime]).value_or(now);
-            switch (actionFor(fate, duplicates)) {
-                case RowAction::Skip:
-                    ++totals.skipped;
-                    break;
-                case RowAction::Undecided:
-                    ++totals.undecided;
-                    break;
-                case RowAction::Add:
-                    insert.bindTexts(record);
-                    insert.step();
-                    insert.reset();
-                    ++totals.added;
-                    break;
-                case RowAction::Update:
-                    update.bindTexts(record);
-                    update.bindInt64(12, fate);
-                    update.step();
-                    update.reset();
-                    ++totals.updated;
-                    break;
-            }
-        }
-        if (read != plan.fates.size()) throw changedSincePreview();
-        if (progress && !progress(static_cast<qint64>(read), 100)) throw ImportCancelled();
+        FileRecordWriter writer(connection);
+        totals = walkImport(source, plan, duplicates, importTime, progress, writer);
+        const qint64 read = static_cast<qint64>(plan.fates.size());
+        if (progress && !progress(read, 100)) throw ImportCancelled();
         // The search index takes the new records in before they count as
         // imported: the first filter afterwards stays quick.
         bool cancelled = false;
         search::catchUp(connection, [&](qint64, qint64) {
-            cancelled = progress && !progress(static_cast<qint64>(read), 100);
+            cancelled = progress && !progress(read, 100);
             return !cancelled;
         });
         if (cancelled) throw ImportCancelled();
         // So do the kept sort keys, when the file has them.
         if (sortkeys::status(connection).current)
             sortkeys::bringUpToDate(connection, [&](qint64, qint64) {
-                cancelled = progress && !progress(static_cast<qint64>(read), 100);
+                cancelled = progress && !progress(read, 100);
                 return !cancelled;
             });
         if (cancelled) throw ImportCancelled();

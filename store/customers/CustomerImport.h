@@ -66,6 +66,25 @@ public:
 // preview): nothing is imported.
 Error changedSincePreview();
 
+// Where the import puts the records, in the file's order: the file's
+// statements or the team server's batches.
+class ImportedRecordWriter {
+public:
+    virtual ~ImportedRecordWriter() = default;
+    virtual void add(const QStringList& record) = 0;
+    // Only the fields whose texts are not empty change.
+    virtual void update(qint64 key, const QStringList& record) = 0;
+};
+
+// Reads every record of `source` and hands it to `writer` as `plan` decided
+// under `duplicates`, its 编辑时间 as normalizedEditTime() gives it or
+// `importTime`; counts what became of each. Throws ImportCancelled when the
+// progress stops it, and changedSincePreview() when the source no longer has
+// the plan's records. The caller holds the transaction.
+ImportTotals walkImport(CustomerRecordSource& source, const ImportPlan& plan,
+                        DuplicateChoice duplicates, const QDateTime& importTime,
+                        const ImportProgress& progress, ImportedRecordWriter& writer);
+
 // True when every text but 编辑时间 is empty once trailing blanks and control
 // characters are dropped: such rows are skipped.
 bool isEmptyRecord(const QStringList& record);

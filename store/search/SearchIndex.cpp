@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <thread>
 
 #include "Connection.h"
 #include "Error.h"
 #include "IndexSchema.h"
 #include "SearchTerms.h"
+#include "SplitWork.h"
 #include "StoreTransaction.h"
 #include "TextRules.h"
 
@@ -405,19 +405,9 @@ void startBuild(Connection& c) {
 // build.
 std::vector<QByteArray> termsOf(const std::vector<QStringList>& records) {
     std::vector<QByteArray> terms(records.size());
-    const auto work = [&](size_t from, size_t to) {
+    splitWork(records.size(), [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) terms[i] = indexTerms(records[i]);
-    };
-    const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    const size_t parts = records.size() < 256 ? 1 : cores;
-    const size_t each = (records.size() + parts - 1) / parts;
-    {
-        std::vector<std::jthread> helpers;
-        for (size_t p = 1; p < parts; ++p)
-            helpers.emplace_back(work, std::min(records.size(), p * each),
-                                 std::min(records.size(), (p + 1) * each));
-        work(0, std::min(records.size(), each));
-    }
+    });
     return terms;
 }
 

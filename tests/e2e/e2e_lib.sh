@@ -38,10 +38,11 @@ wait_exit() {
     [ "$code" -eq 0 ] || { cat "$WORK/app.log"; fail "exit code $code"; }
 }
 
-# The id of the visible window whose title is exactly $1 (waits for it).
+# The id of the visible window whose title is exactly $1 (waits for it up to
+# a minute: a loaded machine runs the sanitized build slowly).
 window() {
     local id=""
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 600); do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         kill -0 "$APP_PID" 2>/dev/null || break
