@@ -10,12 +10,13 @@ namespace corvane::team {
 namespace {
 
 // The fields as statement values: exactly one per column, however many the
-// caller gave.
+// caller gave, kept as the file keeps texts (no trailing blanks or control
+// characters), so that 查询 finds on the server what it finds in a file.
 QVariantList fieldValues(const QStringList& fields) {
     QVariantList values;
     const qsizetype count = customerFieldNames().size();
     for (qsizetype field = 0; field < count; ++field)
-        values.append(field < fields.size() ? fields.at(field) : QString());
+        values.append(field < fields.size() ? keptText(fields.at(field)) : QString());
     return values;
 }
 

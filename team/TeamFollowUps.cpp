@@ -2,6 +2,7 @@
 
 #include "TeamConnection.h"
 #include "TeamError.h"
+#include "TeamSearchColumns.h"
 
 namespace corvane::team {
 
@@ -29,13 +30,14 @@ qint64 TeamFollowUps::add(qint64 customerKey, const QString& way, const QString&
                           const QDate& nextDate, const QDateTime& now) {
     const QVariant next =
         nextDate.isValid() ? QVariant(nextDate.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+    // Texts are kept as the file keeps them.
     try {
         return connection_
-            .scalar(
-                QStringLiteral("INSERT INTO corvane.MyTable_FollowUp(客户序号, 跟进时间, "
-                               "方式, 内容, 下次跟进) VALUES ($1, $2, $3, $4, $5) "
-                               "RETURNING 序号"),
-                {customerKey, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), way, text, next})
+            .scalar(QStringLiteral("INSERT INTO corvane.MyTable_FollowUp(客户序号, 跟进时间, "
+                                   "方式, 内容, 下次跟进) VALUES ($1, $2, $3, $4, $5) "
+                                   "RETURNING 序号"),
+                    {customerKey, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                     keptText(way), keptText(text), next})
             .toLongLong();
     } catch (const TeamError& error) {
         // The customer is no longer there: a colleague deleted it meanwhile.

@@ -174,6 +174,22 @@ private slots:
         QCOMPARE(e->customers(), QStringLiteral("2:重庆火锅城（解放碑店）|3:新来的客户"));
     }
 
+    // Texts as people type and paste them: trailing blanks, tabs and line
+    // breaks go on both engines alike (so 查询 finds the name as typed
+    // without them); leading blanks and inner line breaks stay.
+    void textsAreKeptAsTheFileKeepsThem_data() { engines(); }
+    void textsAreKeptAsTheFileKeepsThem() {
+        QFETCH(QString, kind);
+        const std::unique_ptr<Engine> e = engine(kind);
+        CustomerRecords& records = e->records();
+        const qint64 key = records.add(shop(QStringLiteral("老街茶铺 \t"))).key;
+        QCOMPARE(e->customers(), QStringLiteral("1:老街茶铺"));
+        const qint64 version = kind == QStringLiteral("team") ? 1 : 0;
+        QVERIFY(records.edit(key, version, shop(QStringLiteral(" 老街茶铺\n二店\r\n"))).done());
+        QCOMPARE(e->customers(), QStringLiteral("1: 老街茶铺\n二店"));
+        QCOMPARE(records.storedStatus(key), QStringLiteral("跟进中"));
+    }
+
     // A whole list deleted and put back at once, as after a mistaken clear-out:
     // more records than one statement carries, each with its own 序号 and
     // follow-ups again.
